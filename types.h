@@ -1,0 +1,20 @@
+// Integer widths shared by every part of lorvex, in both builds.
+//
+// uint8/uint16/uint32 are exact. uint is the platform's unsigned int: 32 bits in
+// both our builds (the PC build is 32-bit code with operand prefixes). ulong is
+// unsigned 32-bit on purpose, so on-disk and BIOS values keep their width on the
+// 64-bit host too.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace lorvex {
+
+using uint8 = uint8_t;
+using uint16 = uint16_t;
+using uint32 = uint32_t;
+using uint = unsigned int;
+using ulong = uint32_t;
+
+}  // namespace lorvex
