@@ -15,7 +15,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
 from floppy import boot_sector, fsck_clean, make_floppy, mtype  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
-BUILD = Path(os.environ.get("LORVEX_BUILD", ROOT / "build"))
+BUILD = Path(os.environ.get("LORVEX_BUILD", ROOT / "build")).resolve()
 
 
 def dos_program(name: str) -> Path:
