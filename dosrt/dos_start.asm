@@ -41,7 +41,8 @@ _start:
         rep     stosb
 
         xor     ebp, ebp
-        call    dword DosStart          ; 32-bit near call, as compiled code returns
+        call    dword DosStart          ; 32-bit near call, as compiled code returns;
+                                        ; it ends the program and never comes back
 
 .nomem:
         push    cs
