@@ -25,6 +25,8 @@ bool CrossesDmaBoundary(const void* p) {
   return (start >> 16) != ((start + kSectorSize - 1) >> 16);
 }
 
+// Returns the buffer a transfer of pSector's sector goes through: pSector
+// itself, or a half of the bounce area when pSector crosses a boundary.
 uint8_t* DmaBuffer(uint8_t* pSector) {
   if (!CrossesDmaBoundary(pSector)) return pSector;
   return CrossesDmaBoundary(aBounce) ? aBounce + kSectorSize : aBounce;

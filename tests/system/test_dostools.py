@@ -66,7 +66,8 @@ def test_modroster_writes_what_the_host_build_writes(tmp_path):
             commands += [f"MODROSTR.COM {option} L{n}.LST {out} > {out[:-4]}.MSG",
                          *dosbox.record_exit_code(f"{out[:-4]}.RC")]
             assert host_run("modroster", [option, f"L{n}.LST", out], host).returncode == 0
-    commands += ["MODROSTR.COM /? > USAGE.MSG", *dosbox.record_exit_code("USAGE.RC"),
+    commands += ["MODROSTR.COM    -T  L0.LST   BLANKS.CMD",           # arguments split at any run of blanks
+                 "MODROSTR.COM /? > USAGE.MSG", *dosbox.record_exit_code("USAGE.RC"),
                  "MODROSTR.COM -w NONE.LST EMPTY.CMD > NOLIST.MSG", *dosbox.record_exit_code("NOLIST.RC")]
     run = dosbox.run(dos, commands)
 
@@ -74,6 +75,7 @@ def test_modroster_writes_what_the_host_build_writes(tmp_path):
         for dialect in "TW":
             assert run.read(f"{dialect}{n}.CMD") == (host / f"{dialect}{n}.CMD").read_bytes(), (dialect, n)
             assert (run.read(f"{dialect}{n}.MSG"), run.exit_code(f"{dialect}{n}.RC")) == (b"", 0)
+    assert run.read("BLANKS.CMD") == (host / "T0.CMD").read_bytes()
     usage = host_run("modroster", ["/?"], host)
     assert (unix_lines(run.read("USAGE.MSG")), run.exit_code("USAGE.RC")) == (usage.stdout, 1)
     assert unix_lines(run.read("NOLIST.MSG")) == b"failed to open a file.\n"
