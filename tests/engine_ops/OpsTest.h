@@ -1,0 +1,66 @@
+// The fixture the operation tests share: a fake platform, an instance and
+// volumes mounted on it, with short helpers for the calls the tests repeat.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/engine_ops/FakeDisks.h"
+
+namespace opstest {
+
+using namespace lorvex;
+
+// The hard disk's one partition starts here.
+inline constexpr uint32_t PartitionStart = 63;
+
+class OpsTest : public ::testing::Test {
+ protected:
+
+  FakePlatform P;
+  std::unique_ptr<tFATFS> Owner = std::make_unique<tFATFS>();
+  tFATFS* FS = Owner.get();
+  tIORes R = ior_MEMORY_CORRUPTED;  // the result code of the latest call
+
+  // The floppy spec in drive 0x00 (A:), and optionally a hard disk 0x80
+  // with one primary partition holding HardDiskSpec (C:). A: is current.
+  void Mount(const VolumeSpec& FloppySpec);
+  void Mount(const VolumeSpec& FloppySpec, const VolumeSpec& HardDiskSpec);
+  // Only a hard disk (C:, current).
+  void MountHardDisk(const VolumeSpec& Spec);
+
+  // fsck.fat -n on A: (or C:) after FAT_Flush; a failure shows fsck's output.
+  void ExpectFsckClean(int DiskNo = 0);
+
+  // Short calls; each leaves its code in R.
+  int Mkdir(const char* pPath, tModeT Mode = mt_S_IWUSR) { return FAT_mkdir(FS, &R, pPath, Mode); }
+  int Rmdir(const char* pPath) { return FAT_rmdir(FS, &R, pPath); }
+  int Chdir(const char* pPath) { return FAT_chdir(FS, &R, pPath, 0); }
+  // Creates the file with Data (mode "wb") and closes it; ior_OK in R on success.
+  void WriteFile(const char* pPath, const std::vector<uint8_t>& Data);
+  // The whole file read back (mode "rb").
+  std::vector<uint8_t> ReadFile(const char* pPath);
+  // The lookup of a path that must name a file.
+  tFindDirEntryRes FileEntry(const char* pPath) {
+    tFindDirEntryRes Found;
+    EXPECT_EQ(Lookup(pPath, &Found), ior_FILE_FOUND) << pPath;
+    return Found;
+  }
+  // Lookup result code of the path.
+  tIORes Lookup(const char* pPath, tFindDirEntryRes* pFound = nullptr);
+  // The cluster chain of a first cluster, as the engine's FAT shows it.
+  std::vector<uint32_t> Chain(int DiskNo, uint32_t FirstClusterNo);
+  uint32_t FreeClusters(int DiskNo = 0);
+  // Names of the entries a listing returns, in order.
+  std::vector<std::string> List(const char* pPath);
+
+  VolumeSpec FloppySpec_, HardDiskSpec_;
+};
+
+// Byte k of a test file: k mod 251.
+std::vector<uint8_t> Pattern(size_t Size, size_t Offset = 0);
+
+}  // namespace opstest
