@@ -147,15 +147,26 @@ TEST_F(SectorAccessTest, ChangeReportedByAHardDiskRemountsAllItsVolumes) {
   EXPECT_EQ(FS->aLogicDisks[3].VolumeSerialNumber, 222u);
 }
 
-TEST_F(SectorAccessTest, RemountFailureLeavesTheDiskInvalidAndRefusesWrites) {
-  MountFloppy(Floppy144());
-  P.IdleAnswer = 1;
-  P.Drives[0x00].At(0)[510] = 0;  // the new medium has no boot signature
-  P.Drives[0x00].As<tFATBootSector>(0).BPB.BPB2.FAT1x.VolumeSerialNumber = 7;
-  EXPECT_EQ(DiskReadSectorLBA(FS, 0, 19, 1, Buf), ior_ERR_MEDIA_CHANGED);
-  EXPECT_FALSE(Disk().IsValid);
-  EXPECT_EQ(DiskWriteSectorLBA(FS, 0, 19, 1, Buf), ior_ERR_MEDIA_CHANGED);
-  EXPECT_EQ(DiskReadSectorLBA(FS, 0, 19, 1, Buf), ior_FS_DAMAGED);  // five mount attempts
+TEST_F(SectorAccessTest, DamagedNewMediumLeavesTheDiskInvalidAndRefusesWrites) {
+  const struct {
+    const char* Name;
+    uint32_t Offset;  // byte of the new boot sector that is damaged
+    uint8_t Value;
+  } Cases[] = {
+      {"no boot signature", 510, 0x00},
+      {"zero sectors per cluster", 13, 0x00},  // read unchecked by the medium test first
+  };
+  for (const auto& C : Cases) {
+    P.Drives.clear();
+    MountFloppy(Floppy144());
+    P.IdleAnswer = 1;
+    ExchangeFloppy(0x0BADF00D);
+    P.Drives[0x00].At(0)[C.Offset] = C.Value;
+    EXPECT_EQ(DiskReadSectorLBA(FS, 0, 19, 1, Buf), ior_ERR_MEDIA_CHANGED) << C.Name;
+    EXPECT_FALSE(Disk().IsValid) << C.Name;
+    EXPECT_EQ(DiskWriteSectorLBA(FS, 0, 19, 1, Buf), ior_ERR_MEDIA_CHANGED) << C.Name;
+    EXPECT_EQ(DiskReadSectorLBA(FS, 0, 19, 1, Buf), ior_FS_DAMAGED) << C.Name;  // five mount attempts
+  }
 }
 
 }  // namespace
