@@ -1,0 +1,16 @@
+# Writes OUT.size: the sizes of a PC program file from the symbols of its ELF
+# (see pc.ld). Run as cmake -DNM=... -DELF=... -DOUT=... -P pc-size.cmake.
+execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+foreach(sym __text_end __data_end _end __file_end)
+  if(NOT symbols MATCHES "([0-9a-f]+) [A-Za-z] ${sym}\n")
+    message(FATAL_ERROR "${ELF}: symbol ${sym} missing")
+  endif()
+  math(EXPR ${sym} "0x${CMAKE_MATCH_1}")
+endforeach()
+math(EXPR file_size "${__file_end} - 256")
+math(EXPR code_size "${__text_end} - 256")
+math(EXPR bss_size "${_end} - ${__data_end}")
+get_filename_component(name ${OUT} NAME)
+set(line "${name}: file ${file_size} bytes, code ${code_size} bytes, static data ${_end} bytes (${__data_end} stored, ${bss_size} zeroed)")
+file(WRITE ${OUT}.size "${line}\n")
+message(STATUS "${line}")
