@@ -14,7 +14,8 @@ constexpr uint32 SECONDS_PER_DAY = 86400;
 constexpr time_t TIME_ERROR = static_cast<time_t>(-1);
 
 // Days from 1970-01-01 to January 1st of 1970 + i; the last entry is 2039.
-constexpr unsigned aDaysSinceEpoch[YEARS + 1] = {
+// 16-bit entries keep the tables small in the PC's data segment.
+constexpr uint16 aDaysSinceEpoch[YEARS + 1] = {
     0,     365,   730,   1096,  1461,  1826,  2191,  2557,  2922,  3287,  3652,  4018,
     4383,  4748,  5113,  5479,  5844,  6209,  6574,  6940,  7305,  7670,  8035,  8401,
     8766,  9131,  9496,  9862,  10227, 10592, 10957, 11323, 11688, 12053, 12418, 12784,
@@ -24,7 +25,7 @@ constexpr unsigned aDaysSinceEpoch[YEARS + 1] = {
 };
 
 // Days in the year before month m, for common and leap years.
-constexpr unsigned aDaysSinceJan1st[2][13] = {
+constexpr uint16 aDaysSinceJan1st[2][13] = {
     {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
     {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
 };
@@ -40,7 +41,7 @@ int IsNegativeTime(time_t t) {
 }
 
 // The last i with a[i] <= value, for a[low] <= value < a[high].
-int FindInTable(const unsigned *a, int low, int high, unsigned value) {
+int FindInTable(const uint16 *a, int low, int high, uint32 value) {
   while (high - low > 1) {
     int middle = (low + high) / 2;
     if (a[middle] > value)
@@ -69,7 +70,7 @@ constexpr bool TablesAgreeWithLeapYears() {
   for (int i = 0; i < YEARS; ++i) {
     unsigned year = FIRST_YEAR + i;
     bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    if (aDaysSinceEpoch[i + 1] - aDaysSinceEpoch[i] != 365u + leap) return false;
+    if (aDaysSinceEpoch[i + 1] - aDaysSinceEpoch[i] != 365 + (leap ? 1 : 0)) return false;
   }
   return aDaysSinceJan1st[0][12] == 365 && aDaysSinceJan1st[1][12] == 366;
 }
