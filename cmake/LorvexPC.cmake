@@ -56,14 +56,16 @@ function(lorvex_flat_binary target file)
 endfunction()
 
 # lorvex_pc_program(<name> FILE <NAME.COM> SOURCES <src>...
-#                   [LIBRARIES <lib>...] [STARTUP <lib>])
+#                   [LIBRARIES <lib>...] [STARTUP <lib>] [STANDALONE])
 # A PC program: the start-up (lorvex_startup unless STARTUP names another
 # library that defines _start in section .text.entry), the program's sources,
-# the libraries, the PC platform layer and the compiler's memory functions,
-# linked with our script. The ELF is <name>.elf (with a map file beside it),
-# the program file <NAME.COM>.
+# the libraries (lorvex brings the PC platform layer) and the compiler's
+# memory functions, linked with our script. STANDALONE links only the
+# start-up and LIBRARIES, nothing of lorvex (the DOS tools bring their own).
+# The ELF is <name>.elf (with a map file beside it), the program file
+# <NAME.COM>.
 function(lorvex_pc_program name)
-  cmake_parse_arguments(arg "" "FILE;STARTUP" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(arg "STANDALONE" "FILE;STARTUP" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT arg_STARTUP)
     set(arg_STARTUP lorvex_startup)
   endif()
@@ -72,7 +74,10 @@ function(lorvex_pc_program name)
   # The runtime, the platform layer and the start-up call each other
   # (printf -> printch, start-up -> main and exit handlers), so they are
   # searched as one group; -u pulls the entry point out of its library.
-  set(libs ${arg_LIBRARIES} ${arg_STARTUP} lorvex_pc lorvex_pc_crt)
+  set(libs ${arg_LIBRARIES} ${arg_STARTUP})
+  if(NOT arg_STANDALONE)
+    list(APPEND libs lorvex_pc_crt)
+  endif()
   list(REMOVE_DUPLICATES libs)
   string(REPLACE ";" "," libs "${libs}")
   target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")

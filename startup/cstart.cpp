@@ -2,6 +2,7 @@
 // a boot-sector load from a DOS start, runs main and the exit handlers, and
 // ends the program the way it was started.
 #include "startup/startup.h"
+#include "stdlib/stdlib.h"
 #include "types.h"
 
 int main();
@@ -10,10 +11,6 @@ namespace lorvex {
 
 int IsLoadedByBootsector = 1;
 int FATBootDiskHint = -1;
-
-// Defined with the exit handlers (stdlib/atexit). A program that never
-// registers one does not link that module, and has nothing to run.
-[[gnu::weak]] void _atexitIterator();
 
 [[noreturn]] void cstart(int isLoadedByBootsector);
 
@@ -102,7 +99,7 @@ void DosDiskReset() {
 
   (void)main();  // its result is not the exit code: a DOS start always ends with 0
 
-  if (_atexitIterator) _atexitIterator();
+  _atexitIterator();
   if (IsLoadedByBootsector) HaltForever();  // nothing to return to
   DosExit(0);
 }
