@@ -17,4 +17,9 @@ using uint32 = uint32_t;
 using uint = unsigned int;
 using ulong = uint32_t;
 
+// Seconds since 1970-01-01 00:00:00 local time, 32 bits in both builds.
+// Unsigned, so the calendar's whole range (to 2038-12-31) fits; (time_t)-1
+// (all bits set) stays the error value.
+using time_t = uint32_t;
+
 }  // namespace lorvex

@@ -14,8 +14,8 @@ ROOT = Path(__file__).resolve().parents[2]
 
 def _binary(variable: str, name: str) -> Path:
     if variable in os.environ:
-        return Path(os.environ[variable])
-    return Path(os.environ.get("LORVEX_BUILD", ROOT / "build")) / name / name
+        return Path(os.environ[variable]).resolve()
+    return Path(os.environ.get("LORVEX_BUILD", ROOT / "build")).resolve() / name / name
 
 
 def _runner(binary: Path):

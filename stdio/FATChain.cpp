@@ -1,0 +1,168 @@
+// Cluster chains: growing a chain (or making a new one) and truncating or
+// freeing it.
+//
+// A chain cannot hold more clusters than the volume has. Every walk counts the
+// clusters it visits and ends with ior_FS_DAMAGED once it would visit more
+// than ClustersCount, so a cycle in a damaged FAT never makes a walk endless.
+// A link to a number outside the volume's clusters (below 2 or beyond
+// ClustersCount + 1) is damage as well: following it would read or change
+// the reserved entries 0 and 1.
+#include "stdio/FATInt.h"
+
+namespace lorvex {
+
+static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
+  return ClusterNo >= 2 && ClusterNo <= pDisk->ClustersCount + 1;
+}
+
+// Reads the entry of ClusterNo and classifies it: *pNextClusterNo receives
+// the entry's value and *pType its type, with a link that leaves the volume's
+// clusters reported as ior_FS_DAMAGED.
+static tIORes ReadLink(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint32* pNextClusterNo, tFATEntryType* pType) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, pNextClusterNo);
+  if (Res != ior_OK) return Res;
+  *pType = GetFATEntryType(pDisk->FATType, *pNextClusterNo);
+  if (*pType == fet_CLUSTER && !IsDataCluster(pDisk, *pNextClusterNo)) return ior_FS_DAMAGED;
+  return ior_OK;
+}
+
+// The last cluster of the chain at FirstClusterNo. ior_FS_DAMAGED for a chain
+// that runs into a free or bad entry or into a cycle.
+static tIORes FindChainEnd(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32* pLastClusterNo) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  if (!IsDataCluster(pDisk, FirstClusterNo)) return ior_FS_DAMAGED;
+  uint32 ClusterNo = FirstClusterNo;
+  for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
+    uint32 Next;
+    tFATEntryType Type;
+    const tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &Next, &Type);
+    if (Res != ior_OK) return Res;
+    if (Type == fet_LAST_CLUSTER) {
+      *pLastClusterNo = ClusterNo;
+      return ior_OK;
+    }
+    if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
+    ClusterNo = Next;
+  }
+  return ior_FS_DAMAGED;  // more clusters than the volume has: a cycle
+}
+
+// ---------------------------------------------------------------- growth
+
+// Frees the new run of a failed growth again, following its links from
+// FirstClusterNo for at most Count clusters; errors of the undo itself are
+// not reported (the growth's own failure is).
+static void FreeNewRun(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32 Count) {
+  const tFATType FATType = pFATFS->aLogicDisks[DiskNo].FATType;
+  uint32 ClusterNo = FirstClusterNo;
+  for (uint32 i = 0; i < Count; i++) {
+    uint32 Next;
+    if (GetFATEntry(pFATFS, DiskNo, ClusterNo, &Next) != ior_OK) return;
+    if (SetFATEntry(pFATFS, DiskNo, ClusterNo, 0) != ior_OK) return;
+    if (GetFATEntryType(FATType, Next) != fet_CLUSTER) return;
+    ClusterNo = Next;
+  }
+}
+
+tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, uint32* pLastClusterNo,
+                        uint32 GrowthAmount) {
+  if (GrowthAmount == 0) return ior_OK;
+  uint32 InitialLastClusterNo = 0;
+  if (*pFirstClusterNo != 0) {
+    const tIORes Res = FindChainEnd(pFATFS, DiskNo, *pFirstClusterNo, &InitialLastClusterNo);
+    if (Res != ior_OK) return Res;
+  }
+
+  // The new run is built completely, each cluster ending the chain before the
+  // next one is linked to it, and only then attached: until that last write
+  // the old chain is unchanged.
+  const uint32 LastClusterMarkValue = GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType);
+  uint32 CurrentClusterNo = InitialLastClusterNo;
+  uint32 FirstAllocatedClusterNo = 0;
+  uint32 AllocatedClustersCnt = 0;
+  tIORes Res = ior_OK;
+  for (uint32 i = 0; i < GrowthAmount && Res == ior_OK; i++) {
+    uint32 NextClusterNo;
+    Res = FindNextFreeFATEntry(pFATFS, DiskNo, &NextClusterNo);
+    if (Res != ior_OK) break;
+    if (AllocatedClustersCnt == 0) FirstAllocatedClusterNo = NextClusterNo;
+    Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
+    if (Res != ior_OK) break;
+    AllocatedClustersCnt++;
+    if (NextClusterNo != FirstAllocatedClusterNo) Res = SetFATEntry(pFATFS, DiskNo, CurrentClusterNo, NextClusterNo);
+    CurrentClusterNo = NextClusterNo;
+  }
+  if (Res == ior_OK) {
+    if (InitialLastClusterNo != 0)
+      Res = SetFATEntry(pFATFS, DiskNo, InitialLastClusterNo, FirstAllocatedClusterNo);
+    else
+      *pFirstClusterNo = FirstAllocatedClusterNo;
+  }
+  if (Res != ior_OK) {
+    FreeNewRun(pFATFS, DiskNo, FirstAllocatedClusterNo, AllocatedClustersCnt);
+    return Res;
+  }
+  if (pLastClusterNo) *pLastClusterNo = CurrentClusterNo;
+  return ior_OK;
+}
+
+// ---------------------------------------------------------------- truncation
+
+// 1 when the chain at FirstClusterNo reaches an end, a free or bad mark or a
+// link outside the volume within ClustersCount clusters; 0 for a cycle (or
+// when the FAT cannot be read, which the truncation itself then reports).
+static int IsChainAcyclic(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  uint32 ClusterNo = FirstClusterNo;
+  for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
+    uint32 Next;
+    tFATEntryType Type;
+    const tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &Next, &Type);
+    if (Res != ior_OK || Type != fet_CLUSTER) return 1;
+    ClusterNo = Next;
+  }
+  return 0;
+}
+
+tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32 AmountToKeep) {
+  if (FirstClusterNo == 0) return ior_OK;
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  if (!IsDataCluster(pDisk, FirstClusterNo)) return ior_FS_DAMAGED;
+  // A cycle could lead the freeing back into the clusters kept: find it first,
+  // while nothing has been changed.
+  if (!IsChainAcyclic(pFATFS, DiskNo, FirstClusterNo)) return ior_FS_DAMAGED;
+
+  uint32 LastClusterNo = 0;
+  uint32 CurrentClusterNo = FirstClusterNo;
+  uint32 NextClusterNo = 0;
+  tFATEntryType Type;
+  tIORes Res;
+  for (uint32 Kept = 0; Kept < AmountToKeep; Kept++) {
+    LastClusterNo = CurrentClusterNo;
+    Res = ReadLink(pFATFS, DiskNo, CurrentClusterNo, &NextClusterNo, &Type);
+    if (Res != ior_OK) return Res;
+    if (Type == fet_LAST_CLUSTER) return ior_OK;  // no longer than AmountToKeep
+    if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
+    CurrentClusterNo = NextClusterNo;
+  }
+  if (AmountToKeep != 0) {
+    Res = SetFATEntry(pFATFS, DiskNo, LastClusterNo, GetLastClusterMarkValue(pDisk->FATType));
+    if (Res != ior_OK) return Res;
+  }
+
+  // Freeing: clusters freed before a damaged link stay free. The cycle test
+  // above bounds this loop as well.
+  for (;;) {
+    Res = ReadLink(pFATFS, DiskNo, CurrentClusterNo, &NextClusterNo, &Type);
+    if (Res != ior_OK && Res != ior_FS_DAMAGED) return Res;
+    const tIORes FreeRes = SetFATEntry(pFATFS, DiskNo, CurrentClusterNo, 0);
+    if (FreeRes != ior_OK) return FreeRes;
+    if (Res != ior_OK) return Res;
+    if (Type == fet_LAST_CLUSTER) return ior_OK;
+    if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
+    CurrentClusterNo = NextClusterNo;
+  }
+}
+
+}  // namespace lorvex

@@ -1,0 +1,324 @@
+// Directories: the cursor that walks a directory one 32-byte entry at a time,
+// the four directory sector slots it reads and writes through, and the
+// creation of a new entry (in a free slot, or in a cluster appended to the
+// directory).
+//
+// A directory is named by its first cluster; 0 names the fixed root region
+// of FAT12/16 (and, given to a cursor, the root chain of FAT32).
+#include "stdio/FATInt.h"
+
+namespace lorvex {
+
+static tDirImage* ImageOf(tCacheEntry* pCacheEntry) { return static_cast<tDirImage*>(pCacheEntry->pAttachedData); }
+
+// ---------------------------------------------------------------- sector addresses
+
+// Volume-relative sector of (ClusterNo, SectorNo); ior_FS_DAMAGED for a
+// position outside the fixed root region or the volume's clusters.
+static tIORes GetDirSectorLBA(const tLogicDisk* pDisk, uint32 ClusterNo, uint32 SectorNo, uint32* pLBA) {
+  if (ClusterNo == 0) {
+    if (SectorNo >= GetRootDirSectorsCount(&pDisk->BPB)) return ior_FS_DAMAGED;
+    *pLBA = pDisk->RootDirectoryLBA + SectorNo;
+    return ior_OK;
+  }
+  if (ClusterNo < 2 || ClusterNo > pDisk->ClustersCount + 1 || SectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
+    return ior_FS_DAMAGED;
+  *pLBA = GetClusterLBA(&pDisk->BPB, ClusterNo) + SectorNo;
+  return ior_OK;
+}
+
+// ---------------------------------------------------------------- cache callbacks
+
+tIORes ReadDirImage(tFATFS* pFATFS, tDirImage* pDirImage) {
+  const uint8 DiskNo = uint8(pDirImage->DiskNo);
+  tIORes Res = EnsureDiskValid(pFATFS, DiskNo);
+  if (Res != ior_OK) return Res;
+  uint32 LBA;
+  Res = GetDirSectorLBA(&pFATFS->aLogicDisks[DiskNo], pDirImage->CurrentClusterNo, pDirImage->CurrentSectorNo, &LBA);
+  if (Res != ior_OK) return Res;
+  return DiskReadSectorLBA(pFATFS, DiskNo, LBA, 1, pDirImage->aSector);
+}
+
+static int IsSameSector(const tDirImage* pImage, const tDirImageReuseInfo* pKey) {
+  return pImage->DiskNo == pKey->DiskNo && pImage->CurrentClusterNo == pKey->CurrentClusterNo &&
+         pImage->CurrentSectorNo == pKey->CurrentSectorNo;
+}
+
+int DirImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo) {
+  const tDirImage* pImage = ImageOf(pCacheEntry);
+  if (!IsSameSector(pImage, static_cast<const tDirImageReuseInfo*>(pReuseInfo))) return 0;
+  return IsCachedMediumUnchanged(pImage->pFATFS, uint8(pImage->DiskNo));
+}
+
+int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
+  if (pCacheEntry->IsValid && DirImageIsReusable(pCacheEntry, pReuseInfo)) return 1;
+  tDirImage* pImage = ImageOf(pCacheEntry);
+  const auto* pKey = static_cast<const tDirImageReuseInfo*>(pReuseInfo);
+
+  // Another valid slot with this sector failed its medium check for a reason
+  // other than a change of medium. A second copy could be changed and
+  // written back over the first one's changes, so it is never loaded.
+  int HasValidTwin = 0;
+  for (int i = 0; i < DirCacheSlotsCount; i++) {
+    tCacheEntry* pOther = &pImage->pFATFS->aDirCacheEntries[i];
+    if (pOther != pCacheEntry && pOther->IsValid && IsSameSector(ImageOf(pOther), pKey)) HasValidTwin = 1;
+  }
+  if (HasValidTwin) {
+    Cache_SetErrorCode(pCacheEntry, ior_ERR_IO);
+    return 0;
+  }
+
+  pImage->DiskNo = pKey->DiskNo;
+  pImage->CurrentClusterNo = pKey->CurrentClusterNo;
+  pImage->CurrentSectorNo = pKey->CurrentSectorNo;
+  const tIORes Res = ReadDirImage(pImage->pFATFS, pImage);
+  Cache_SetErrorCode(pCacheEntry, Res);
+  return Res == ior_OK;
+}
+
+int DirImageFlush(tCacheEntry* pCacheEntry) {
+  if (!pCacheEntry->IsDirty) return 1;
+  tDirImage* pImage = ImageOf(pCacheEntry);
+  tFATFS* pFATFS = pImage->pFATFS;
+  const uint8 DiskNo = uint8(pImage->DiskNo);
+  uint32 LBA;
+  tIORes Res = GetDirSectorLBA(&pFATFS->aLogicDisks[DiskNo], pImage->CurrentClusterNo, pImage->CurrentSectorNo, &LBA);
+  if (Res == ior_OK) Res = DiskWriteSectorLBA(pFATFS, DiskNo, LBA, 1, pImage->aSector);
+  Cache_SetErrorCode(pCacheEntry, Res);
+  if (Res != ior_OK) return 0;  // stays dirty for the next flush
+  Cache_ResetIsDirty(pCacheEntry);
+  return 1;
+}
+
+void ForgetDirSectorsOfCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo) {
+  for (int i = 0; i < DirCacheSlotsCount; i++) {
+    tCacheEntry* pSlot = &pFATFS->aDirCacheEntries[i];
+    const tDirImage* pImage = ImageOf(pSlot);
+    if (pSlot->IsValid && pImage->DiskNo == DiskNo && pImage->CurrentClusterNo == ClusterNo)
+      Cache_ResetIsValid(pSlot);
+  }
+}
+
+// ---------------------------------------------------------------- cursor
+
+void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo, uint32 DirCluster) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  pReadDirState->DiskNo = DiskNo;
+  pReadDirState->VolumeSerialNumber = pDisk->VolumeSerialNumber;
+  pReadDirState->FirstClusterNo = DirCluster;
+  pReadDirState->CurrentClusterNo = DirCluster;
+  pReadDirState->CurrentSectorNo = 0;
+  pReadDirState->SectorPosition = 0;
+  pReadDirState->IsPermanentError = 0;
+  pReadDirState->ErrorCode = ior_OK;
+  pReadDirState->IsEndReached = 0;
+  pReadDirState->CurClusterOrdinalNo = 0;
+  if (DirCluster == 0 && pDisk->FATType == ft_FAT32)
+    pReadDirState->CurrentClusterNo = pDisk->BPB.BPB2.FAT32.RootDirectoryClusterNo;
+}
+
+// One entry forward; see AdvanceDirPosition.
+static tIORes AdvanceForward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
+  if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
+  tReadDirState State = *pReadDirState;
+  State.SectorPosition = uint16(State.SectorPosition + sizeof(tFATDirectoryEntry));
+  if (State.SectorPosition < SectorSize) {
+    *pReadDirState = State;
+    return ior_OK;
+  }
+  State.SectorPosition = 0;
+  State.CurrentSectorNo++;
+
+  if (State.CurrentClusterNo == 0) {
+    if (State.CurrentSectorNo >= GetRootDirSectorsCount(&pDisk->BPB))
+      pReadDirState->IsEndReached = 1;  // the position stays on the last entry
+    else
+      *pReadDirState = State;
+    return ior_OK;
+  }
+  if (State.CurrentSectorNo < pDisk->BPB.BPB1.SectorsPerCluster) {
+    *pReadDirState = State;
+    return ior_OK;
+  }
+
+  uint32 Next;
+  const tIORes Res = GetFATEntry(pFATFS, uint8(State.DiskNo), State.CurrentClusterNo, &Next);
+  if (Res != ior_OK) return Res;
+  switch (GetFATEntryType(pDisk->FATType, Next)) {
+    case fet_CLUSTER:
+      // A directory with more clusters than the volume has runs in a cycle.
+      if (State.CurClusterOrdinalNo + 1 >= pDisk->ClustersCount) return ior_FS_DAMAGED;
+      State.CurrentClusterNo = Next;
+      State.CurrentSectorNo = 0;
+      State.CurClusterOrdinalNo++;
+      *pReadDirState = State;
+      return ior_OK;
+    case fet_LAST_CLUSTER:
+      pReadDirState->IsEndReached = 1;
+      return ior_OK;
+    default:
+      return ior_FS_DAMAGED;
+  }
+}
+
+// One entry back; see AdvanceDirPosition.
+static tIORes AdvanceBackward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
+  if (pReadDirState->IsEndReached) {
+    pReadDirState->IsEndReached = 0;  // the position already is the last entry
+    return ior_OK;
+  }
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
+  tReadDirState State = *pReadDirState;
+  if (State.SectorPosition > 0) {
+    State.SectorPosition = uint16(State.SectorPosition - sizeof(tFATDirectoryEntry));
+    *pReadDirState = State;
+    return ior_OK;
+  }
+  State.SectorPosition = uint16(SectorSize - sizeof(tFATDirectoryEntry));
+  if (State.CurrentSectorNo > 0) {
+    State.CurrentSectorNo--;
+    *pReadDirState = State;
+    return ior_OK;
+  }
+  if (State.CurrentClusterNo == State.FirstClusterNo || IsRootDirCluster(&pDisk->BPB, State.CurrentClusterNo))
+    return ior_NOT_FOUND;  // before the directory's first entry
+
+  uint32 Prev;
+  const tIORes Res = FindPrevFATEntry(pFATFS, uint8(State.DiskNo), State.FirstClusterNo, State.CurrentClusterNo, &Prev);
+  if (Res != ior_OK) return Res;
+  if (GetFATEntryType(pDisk->FATType, Prev) != fet_CLUSTER) return ior_FS_DAMAGED;  // also: none (0)
+  State.CurrentClusterNo = Prev;
+  State.CurrentSectorNo = pDisk->BPB.BPB1.SectorsPerCluster - 1u;
+  if (State.CurClusterOrdinalNo > 0) State.CurClusterOrdinalNo--;
+  *pReadDirState = State;
+  return ior_OK;
+}
+
+tIORes AdvanceDirPosition(tFATFS* pFATFS, tReadDirState* pReadDirState, int AdvanceAmount) {
+  if (AdvanceAmount == 0) return ior_OK;
+  if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax) return ior_MEMORY_CORRUPTED;
+  return AdvanceAmount > 0 ? AdvanceForward(pFATFS, pReadDirState) : AdvanceBackward(pFATFS, pReadDirState);
+}
+
+tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppCacheEntry) {
+  if (pReadDirState->IsPermanentError) return pReadDirState->ErrorCode;
+  if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax) return ior_MEMORY_CORRUPTED;
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
+  if (pReadDirState->VolumeSerialNumber != pDisk->VolumeSerialNumber) {
+    pReadDirState->ErrorCode = ior_ERR_MEDIA_CHANGED;
+    pReadDirState->IsPermanentError = IsPermanentError(ior_ERR_MEDIA_CHANGED);
+    return ior_ERR_MEDIA_CHANGED;
+  }
+
+  tDirImageReuseInfo Key = {pReadDirState->DiskNo, pReadDirState->CurrentClusterNo, pReadDirState->CurrentSectorNo};
+  int FlushErrorCode = ior_OK;
+  tCacheEntry* pSlot = Cache_FindEntryForUse(pFATFS->aDirCacheEntries, DirCacheSlotsCount, &Key, DirImageRefill,
+                                             DirImageFlush, DirImageIsReusable, &FlushErrorCode);
+  if (!pSlot) return tIORes(FlushErrorCode);
+  *ppCacheEntry = pSlot;
+  if (!Cache_GetIsValid(pSlot)) return tIORes(Cache_GetErrorCode(pSlot));
+  // A fetch that noticed an exchanged medium and remounted the disk leaves
+  // the cursor on the new volume.
+  pReadDirState->VolumeSerialNumber = pDisk->VolumeSerialNumber;
+  return ior_OK;
+}
+
+// Fetches the cursor's sector for ReadDirEntry and WriteDirEntry and records
+// the outcome in the cursor; *ppEntryBytes addresses the entry in the slot.
+static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppSlot, uint8** ppEntryBytes) {
+  tIORes Res = ReadDirFindCacheEntry(pFATFS, pReadDirState, ppSlot);
+  if (Res == ior_OK && (pReadDirState->SectorPosition >= SectorSize ||
+                        pReadDirState->SectorPosition % sizeof(tFATDirectoryEntry) != 0))
+    Res = ior_MEMORY_CORRUPTED;
+  pReadDirState->ErrorCode = Res;
+  pReadDirState->IsPermanentError = IsPermanentError(Res);
+  if (Res == ior_OK) *ppEntryBytes = &ImageOf(*ppSlot)->aSector[pReadDirState->SectorPosition];
+  return Res;
+}
+
+tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry, int AdvanceAmount) {
+  if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
+  tCacheEntry* pSlot;
+  uint8* pEntryBytes;
+  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntryBytes);
+  if (Res != ior_OK) return Res;
+  __builtin_memcpy(pDirEntry, pEntryBytes, sizeof(tFATDirectoryEntry));
+  return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
+}
+
+tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
+                     int AdvanceAmount) {
+  if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
+  tCacheEntry* pSlot;
+  uint8* pEntryBytes;
+  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntryBytes);
+  if (Res != ior_OK) return Res;
+  __builtin_memcpy(pEntryBytes, pDirEntry, sizeof(tFATDirectoryEntry));
+  Cache_SetIsDirty(pSlot);
+  return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
+}
+
+// ---------------------------------------------------------------- new entries
+
+// Moves the cursor, which has run off the end of a full directory, to the
+// first entry of one cluster appended to the directory.
+static tIORes AppendDirCluster(tFATFS* pFATFS, uint8 DiskNo, tReadDirState* pReadDirState) {
+  // The walk has just ended on the directory's last cluster, so the chain is
+  // grown from there: this is the same chain end that its first cluster
+  // leads to, and it also serves a FAT32 root that was named as 0.
+  uint32 ChainStart = pReadDirState->CurrentClusterNo;
+  tIORes Res = GrowClusterChain(pFATFS, DiskNo, &ChainStart, nullptr, 1);
+  if (Res != ior_OK) return Res;
+  uint32 NewClusterNo;
+  Res = GetFATEntry(pFATFS, DiskNo, pReadDirState->CurrentClusterNo, &NewClusterNo);
+  if (Res != ior_OK) return Res;
+  if (GetFATEntryType(pFATFS->aLogicDisks[DiskNo].FATType, NewClusterNo) != fet_CLUSTER) return ior_FS_DAMAGED;
+  pReadDirState->CurrentClusterNo = NewClusterNo;
+  pReadDirState->CurrentSectorNo = 0;
+  pReadDirState->SectorPosition = 0;
+  pReadDirState->IsEndReached = 0;
+  pReadDirState->CurClusterOrdinalNo++;
+  return ior_OK;
+}
+
+// Zeroes every entry after the cursor up to the end of its (new) cluster,
+// through the directory slots.
+static tIORes ClearRestOfCluster(tFATFS* pFATFS, const tReadDirState* pReadDirState) {
+  tReadDirState State = *pReadDirState;
+  tIORes Res = AdvanceDirPosition(pFATFS, &State, 1);
+  tFATDirectoryEntry Zero;
+  __builtin_memset(&Zero, 0, sizeof(Zero));
+  while (Res == ior_OK) Res = WriteDirEntry(pFATFS, &State, &Zero, 1);
+  return Res == ior_NOT_FOUND ? ior_OK : Res;
+}
+
+tIORes CreateNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, const tFATDirectoryEntry* pDirEntry,
+                         tReadDirState* pReadDirState) {
+  InitReadDirState(pFATFS, pReadDirState, DiskNo, DirClusterNo);
+  tIORes Res;
+  for (;;) {
+    tFATDirectoryEntry Entry;
+    Res = ReadDirEntry(pFATFS, pReadDirState, &Entry, 1);
+    if (Res != ior_OK) break;
+    if (Entry.Name[0] == 0x00 || Entry.Name[0] == 0xE5) {
+      Res = AdvanceDirPosition(pFATFS, pReadDirState, -1);  // back onto the free slot
+      if (Res != ior_OK) return Res;
+      break;
+    }
+  }
+  if (Res != ior_OK && Res != ior_NOT_FOUND) return Res;
+
+  const int IsAppending = Res == ior_NOT_FOUND;
+  if (IsAppending) {
+    if (pReadDirState->CurrentClusterNo == 0 && pFATFS->aLogicDisks[DiskNo].FATType != ft_FAT32)
+      return ior_NO_SPACE;  // the fixed root never grows
+    Res = AppendDirCluster(pFATFS, DiskNo, pReadDirState);
+    if (Res != ior_OK) return Res;
+  }
+  Res = WriteDirEntry(pFATFS, pReadDirState, pDirEntry, 0);
+  if (Res != ior_OK) return Res;
+  return IsAppending ? ClearRestOfCluster(pFATFS, pReadDirState) : ior_OK;
+}
+
+}  // namespace lorvex

@@ -1,0 +1,66 @@
+// Write-back: FSInfo sectors of the FAT32 volumes, then the dirty directory
+// sectors, then the dirty FAT windows. Everything stays mounted.
+#include "stdio/FATInt.h"
+
+namespace lorvex {
+
+// Refreshes the FSInfo sector (and its backup) of FAT32 disk DiskNo with the
+// lowest free cluster and the free-cluster count, both taken from the cached
+// FAT so that they describe what the following write-back puts on disk.
+// 1 when everything succeeded.
+static int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
+  const uint32 VolumeLBA = pDisk->DiskLocation.PartitionEntry.StartSectorLBA;
+  const uint32 FSInfoSectorNo = pDisk->BPB.BPB2.FAT32.FSInfoSectorNo;
+  const uint32 BackupBootSectorNo = pDisk->BPB.BPB2.FAT32.BackupBootSectorNo;
+
+  tFAT32FSInfoSector FSInfo;
+  if (pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + FSInfoSectorNo, 1, &FSInfo) != ior_OK) return 0;
+  if (FSInfo.LeadingSignature0x41615252 != FSInfoLeadingSignature ||
+      FSInfo.StrucSignature0x61417272 != FSInfoStrucSignature ||
+      FSInfo.TrailingSignature0xAA550000 != FSInfoTrailingSignature)
+    return 0;
+
+  int IsOk = 1;
+  pDisk->FirstClusterToCheckIfFree = 2;  // so the search finds the lowest free cluster
+  uint32 Value;
+  const tIORes FreeRes = FindNextFreeFATEntry(pFATFS, DiskNo, &Value);
+  // A full volume has no free cluster to name: "unknown" is the right value
+  // then, and the flush has not failed.
+  FSInfo.FirstClusterToCheckIfFree = FreeRes == ior_OK ? Value : UnknownClusterNo;
+  if (FreeRes != ior_OK && FreeRes != ior_NO_SPACE) IsOk = 0;
+
+  if (GetFreeFATEntriesCount(pFATFS, DiskNo, &Value) == ior_OK) {
+    FSInfo.LastKnownFreeClusterCount = Value;
+  } else {
+    FSInfo.LastKnownFreeClusterCount = UnknownClusterNo;
+    IsOk = 0;
+  }
+
+  if (pFATFS->pWriteSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + FSInfoSectorNo, 1, &FSInfo) != ior_OK) IsOk = 0;
+  if (BackupBootSectorNo != 0 &&
+      pFATFS->pWriteSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + BackupBootSectorNo + FSInfoSectorNo, 1, &FSInfo) !=
+          ior_OK)
+    IsOk = 0;
+  return IsOk;
+}
+
+int FAT_Flush(tFATFS* pFATFS) {
+  if (!pFATFS) return 0;
+  int IsOk = 1;  // goes on after every failure so that as much as possible reaches the disk
+  for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
+    const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+    if (pDisk->Exists && pDisk->IsValid && pDisk->FATType == ft_FAT32 && !FlushFSInfo(pFATFS, uint8(DiskNo)))
+      IsOk = 0;
+  }
+  for (int i = 0; i < DirCacheSlotsCount; i++)
+    if (!DirImageFlush(&pFATFS->aDirCacheEntries[i])) IsOk = 0;
+  for (int i = 0; i < FATCacheSlotsCount; i++)
+    if (!FATImageFlush(&pFATFS->aFATCacheEntries[i])) IsOk = 0;
+  return IsOk;
+}
+
+int FAT_Done(tFATFS* pFATFS) { return FAT_Flush(pFATFS); }
+
+}  // namespace lorvex

@@ -1,0 +1,147 @@
+// Engine-internal functions, shared by the engine's own units: mounting,
+// sector access, the FAT windows and table, the directory cursor and its
+// sector cache. Nothing outside the engine (and its tests) includes this.
+//
+// Every function takes the instance first. Logic disk numbers passed here
+// name disks that exist; cluster and sector numbers are range-checked where
+// they reach the disk.
+#pragma once
+
+#include "stdio/FAT.h"
+
+namespace lorvex {
+
+inline constexpr uint32 UnknownClusterNo = 0xFFFFFFFF;  // free-cluster hint/count "unknown"
+inline constexpr uint32 DirEntriesPerSector = SectorSize / sizeof(tFATDirectoryEntry);
+inline constexpr uint32 MaxInitDiskAttempts = 5;
+
+// ---------------------------------------------------------------- mounting
+
+// (Re)mounts logic disk DiskNo from its boot sector (and FSInfo sector on
+// FAT32). ior_OK; the read callback's code when a sector cannot be read;
+// ior_FS_DAMAGED for a missing signature or a parameter block that fails
+// validation. The disk's IsValid tells the outcome as well.
+[[nodiscard]] tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo);
+// Copies and validates a parameter block and fills the disk's geometry; the
+// outcome is the disk's IsValid.
+void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB);
+// Takes the next partition slot (2 + partitions so far); 0 when all 24 are used.
+int AddDiskPartition(tFATFS* pFATFS, uint8 BIOSDrive, const tPartitionEntry* pPartitionEntry);
+// 1 when a partition slot already holds this entry of this drive.
+int IsPartitionAlreadyAdded(tFATFS* pFATFS, uint8 BIOSDrive, const tPartitionEntry* pPartitionEntry);
+// Stored when the caller gives no message sink; does nothing.
+void DummyMessageLog(tFATFS* pFATFS, const char* format, ...);
+
+// ---------------------------------------------------------------- sector access
+
+// Reads SectorCount sectors at volume-relative LBA of DiskNo, mounting the
+// volume first when needed. ior_OK; ior_FS_DAMAGED when the transfer would
+// reach outside the volume; ior_ERR_MEDIA_CHANGED when the medium was found
+// exchanged (the volume is then already remounted); the last InitDisk result
+// when the volume cannot be mounted; else the read callback's code.
+[[nodiscard]] tIORes DiskReadSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount,
+                                       void* pBuf);
+// Writes them. Never mounts: ior_ERR_MEDIA_CHANGED on a volume that is not
+// valid, or when the floppy check finds another medium (nothing written).
+// Otherwise as for reads.
+[[nodiscard]] tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount,
+                                        void* pBuf);
+// ior_OK when the medium counts as unchanged (not a floppy, used recently,
+// or its boot sector carries the mounted serial number);
+// ior_ERR_MEDIA_CHANGED when it was exchanged; else the read callback's code.
+[[nodiscard]] tIORes CheckFloppyChange(tFATFS* pFATFS, uint8 DiskNo);
+// Mounts DiskNo unless it is valid, with up to 5 InitDisk attempts: ior_OK,
+// or the last attempt's result.
+[[nodiscard]] tIORes EnsureDiskValid(tFATFS* pFATFS, uint8 DiskNo);
+// The medium test of a cache hit, shared by the FAT and directory slots: 1
+// when the medium counts as unchanged. A changed floppy is remounted (which
+// drops its slots); a check that fails otherwise counts in MiscErrorsCount.
+int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo);
+
+// ---------------------------------------------------------------- FAT windows
+
+struct tFATImageReuseInfo {
+  int DiskNo;
+  uint32 FirstFATSectorNeededNo;  // a multiple of 3, within one FAT copy
+};
+
+int FATImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo);
+int FATImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo);
+int FATImageFlush(tCacheEntry* pCacheEntry);
+
+// ---------------------------------------------------------------- FAT table
+
+// All of these work on a valid disk and return ior_FS_DAMAGED for a cluster
+// number beyond ClustersCount + 1 or a broken chain, ior_MEMORY_CORRUPTED for
+// an unknown FAT type, and the window's code when a FAT window cannot be had
+// (ior_ERR_IO, ior_ERR_MEDIA_CHANGED, or a failed write-back of the slot it
+// had to free).
+
+[[nodiscard]] tIORes GetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32* pEntryValue);
+// Changing an entry from or to free also forgets cached directory sectors of
+// that cluster (they belong to its previous use).
+[[nodiscard]] tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryValue);
+// The cluster whose entry holds EntryNo, searching from StartFromEntryNo and
+// wrapping to 2; 0 when there is none.
+[[nodiscard]] tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo,
+                                      uint32 EntryNo, uint32* pEntryValue);
+// The next free cluster from the hint on (wrapping); the hint moves past it.
+// ior_NO_SPACE when there is none. The cluster itself is not marked.
+[[nodiscard]] tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue);
+// Counts the free clusters; on an error *pCount holds those counted so far.
+[[nodiscard]] tIORes GetFreeFATEntriesCount(tFATFS* pFATFS, uint8 DiskNo, uint32* pCount);
+// Appends GrowthAmount clusters to the chain at *pFirstClusterNo (0: makes a
+// new chain and stores its first cluster there); *pLastClusterNo (optional)
+// receives the new last cluster. On failure the old chain is unchanged and
+// the new clusters are freed again (ior_NO_SPACE when the volume is full).
+[[nodiscard]] tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo,
+                                      uint32* pLastClusterNo, uint32 GrowthAmount);
+// Keeps the first AmountToKeep clusters of the chain and frees the rest
+// (AmountToKeep 0 frees all; the caller drops its reference).
+[[nodiscard]] tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo,
+                                          uint32 AmountToKeep);
+
+// ---------------------------------------------------------------- directory cursor and cache
+
+struct tDirImageReuseInfo {
+  int DiskNo;
+  uint32 CurrentClusterNo;
+  uint32 CurrentSectorNo;
+};
+
+// Sets the cursor on the first entry of directory DirCluster (0: the root on
+// any FAT type). No disk access.
+void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo, uint32 DirCluster);
+// Moves one entry forward (AdvanceAmount > 0) or back (< 0); 0 does nothing.
+// Forward off the last entry sets IsEndReached; forward when it is set, or
+// back before the first entry: ior_NOT_FOUND, cursor unchanged. A chain that
+// ends in a free or bad mark, loops, or has no predecessor: ior_FS_DAMAGED.
+// FAT errors are passed on. The cursor changes only on ior_OK.
+[[nodiscard]] tIORes AdvanceDirPosition(tFATFS* pFATFS, tReadDirState* pReadDirState, int AdvanceAmount);
+// The cache slot holding the cursor's sector. Permanent errors stick in the
+// cursor; a cursor of another volume gives ior_ERR_MEDIA_CHANGED.
+[[nodiscard]] tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState,
+                                           tCacheEntry** ppCacheEntry);
+// Copies the entry under the cursor out (in), then advances by AdvanceAmount.
+// ior_NOT_FOUND past the end of the directory.
+[[nodiscard]] tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState,
+                                  tFATDirectoryEntry* pDirEntry, int AdvanceAmount);
+[[nodiscard]] tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState,
+                                   const tFATDirectoryEntry* pDirEntry, int AdvanceAmount);
+// Stores *pDirEntry in the first free or deleted slot of the directory,
+// appending a zeroed cluster when it is full (never to a fixed root:
+// ior_NO_SPACE). On success the cursor addresses the new entry.
+[[nodiscard]] tIORes CreateNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo,
+                                       const tFATDirectoryEntry* pDirEntry, tReadDirState* pReadDirState);
+
+int DirImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo);
+int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo);
+int DirImageFlush(tCacheEntry* pCacheEntry);
+// Reads the slot's sector, mounting the disk first when needed.
+[[nodiscard]] tIORes ReadDirImage(tFATFS* pFATFS, tDirImage* pDirImage);
+// Drops, unwritten, every directory slot holding a sector of ClusterNo on
+// DiskNo: the cluster has just been freed or taken for a new use, so what the
+// slots hold is stale and must be neither served nor written back.
+void ForgetDirSectorsOfCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo);
+
+}  // namespace lorvex

@@ -1,0 +1,329 @@
+// Mounting: discovery of BIOS drives and their partitions (FAT_Init), the
+// volume mount InitDisk and the boot sector validation InitDiskFromBPB.
+//
+// Drive letters: A: and B: are the floppy drives 0x00 and 0x01. C: onwards are
+// hard-disk partitions: first each disk's boot partition, in drive order; then,
+// disk by disk, the logical partitions of the extended chain in chain order;
+// then, disk by disk, the remaining primary partitions in table order.
+#include "stdio/FATInt.h"
+
+namespace lorvex {
+
+// Extended boot records followed per disk. The chain is walked with a list of
+// the table sectors already read: a link back to any of them (or to the MBR,
+// which a zero start produces) ends the walk before a partition could be
+// added twice. The list is small and fixed, so it also bounds the walk; 64
+// records are far more than the 24 partition slots can take.
+static constexpr uint MaxTableSectorsPerDisk = 64;
+
+// ---------------------------------------------------------------- partition slots
+
+int AddDiskPartition(tFATFS* pFATFS, uint8 BIOSDrive, const tPartitionEntry* pPartitionEntry) {
+  if (pFATFS->LogicDisksCount >= PartitionSlotsCount) return 0;
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[FloppySlotsCount + pFATFS->LogicDisksCount];
+  pFATFS->LogicDisksCount++;
+  pDisk->Exists = 1;
+  pDisk->DiskLocation.PartitionEntry = *pPartitionEntry;
+  pDisk->DiskLocation.BIOSDrive = BIOSDrive;
+  return 1;
+}
+
+int IsPartitionAlreadyAdded(tFATFS* pFATFS, uint8 BIOSDrive, const tPartitionEntry* pPartitionEntry) {
+  for (int i = FloppySlotsCount; i < LogicDisksMax; i++) {
+    const tLogicDisk* pDisk = &pFATFS->aLogicDisks[i];
+    // The entry is packed, so comparing its bytes compares every field.
+    if (pDisk->Exists && pDisk->DiskLocation.BIOSDrive == BIOSDrive &&
+        __builtin_memcmp(&pDisk->DiskLocation.PartitionEntry, pPartitionEntry, sizeof(tPartitionEntry)) == 0)
+      return 1;
+  }
+  return 0;
+}
+
+void DummyMessageLog(tFATFS*, const char*, ...) {}
+
+// ---------------------------------------------------------------- partition discovery
+
+// Reads a partition table sector; 1 when it was read and carries the signature.
+static int ReadTableSector(tFATFS* pFATFS, uint8 Drive, uint32 LBA, tPartitionSector* pSector) {
+  return pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, LBA, 1, pSector) == ior_OK &&
+         pSector->Signature0xAA55 == BootSignature;
+}
+
+// 1 for a hard disk that exists and whose MBR can be read; the MBR is left in *pMBR.
+static int ReadHardDiskMBR(tFATFS* pFATFS, uint8 Drive, tPartitionSector* pMBR) {
+  return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive) && ReadTableSector(pFATFS, Drive, 0, pMBR);
+}
+
+// Pass 1: the active primary FAT partition, else the first primary FAT
+// partition. Returns 0 when the partition slots are full.
+static int AddBootPartition(tFATFS* pFATFS, uint8 Drive) {
+  tPartitionSector MBR;
+  if (!ReadHardDiskMBR(pFATFS, Drive, &MBR)) return 1;
+  const tPartitionEntry* pChosen = nullptr;
+  for (const tPartitionEntry& Entry : MBR.aPartitions)
+    if (IsPrimaryPartition(Entry.PartitionType) && Entry.PartitionStatus == 0x80) {
+      pChosen = &Entry;
+      break;
+    }
+  for (const tPartitionEntry& Entry : MBR.aPartitions)
+    if (!pChosen && IsPrimaryPartition(Entry.PartitionType)) pChosen = &Entry;
+  return pChosen ? AddDiskPartition(pFATFS, Drive, pChosen) : 1;
+}
+
+// Pass 2: the logical partitions of the extended chain, in chain order.
+// Starts in an extended boot record are relative to the record itself, links
+// to the next record relative to the first extended partition. Returns 0 when
+// the partition slots are full.
+static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
+  tPartitionSector Table;
+  if (!ReadHardDiskMBR(pFATFS, Drive, &Table)) return 1;
+  uint32 aVisited[MaxTableSectorsPerDisk];
+  uint VisitedCount = 0;
+  uint32 TableLBA = 0;
+  uint32 FirstExtendedLBA = 0;  // 0 while the MBR is the current table
+  for (;;) {
+    for (uint i = 0; i < VisitedCount; i++)
+      if (aVisited[i] == TableLBA) return 1;  // a loop in the chain
+    if (VisitedCount == MaxTableSectorsPerDisk) return 1;
+    aVisited[VisitedCount++] = TableLBA;
+
+    if (!ReadTableSector(pFATFS, Drive, TableLBA, &Table)) return 1;
+    if (FirstExtendedLBA != 0)
+      for (const tPartitionEntry& Entry : Table.aPartitions) {
+        if (!IsPrimaryPartition(Entry.PartitionType)) continue;
+        tPartitionEntry Absolute = Entry;
+        Absolute.StartSectorLBA += TableLBA;
+        if (!AddDiskPartition(pFATFS, Drive, &Absolute)) return 0;
+      }
+
+    const tPartitionEntry* pLink = nullptr;
+    for (const tPartitionEntry& Entry : Table.aPartitions)
+      if (IsExtendedPartition(Entry.PartitionType)) {
+        pLink = &Entry;
+        break;
+      }
+    if (!pLink) return 1;
+    if (FirstExtendedLBA == 0)
+      FirstExtendedLBA = TableLBA = pLink->StartSectorLBA;
+    else
+      TableLBA = FirstExtendedLBA + pLink->StartSectorLBA;
+  }
+}
+
+// Pass 3: every primary FAT partition not taken yet, in table order. Returns
+// 0 when the partition slots are full.
+static int AddRemainingPrimaries(tFATFS* pFATFS, uint8 Drive) {
+  tPartitionSector MBR;
+  if (!ReadHardDiskMBR(pFATFS, Drive, &MBR)) return 1;
+  for (const tPartitionEntry& Entry : MBR.aPartitions)
+    if (IsPrimaryPartition(Entry.PartitionType) && !IsPartitionAlreadyAdded(pFATFS, Drive, &Entry) &&
+        !AddDiskPartition(pFATFS, Drive, &Entry))
+      return 0;
+  return 1;
+}
+
+static void DiscoverPartitions(tFATFS* pFATFS, const uint8* pDrives, uint DrivesCount) {
+  using tPassFxn = int (*)(tFATFS*, uint8);
+  static constexpr tPassFxn aPasses[] = {AddBootPartition, AddLogicalPartitions, AddRemainingPrimaries};
+  for (tPassFxn pPass : aPasses)
+    for (uint i = 0; i < DrivesCount; i++)
+      if (!pPass(pFATFS, pDrives[i])) return;  // all partition slots taken
+}
+
+// ---------------------------------------------------------------- FAT_Init
+
+int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDrivesToScan,
+             tpDoesDriveExistFxn pDoesDriveExist, tpReadSectorLBAFxn pReadSectorLBA,
+             tpWriteSectorLBAFxn pWriteSectorLBA, tpGetDateAndTime pGetDateAndTime,
+             tpIsFloppyTooLongUnaccessed pIsFloppyTooLongUnaccessed,
+             tpOpenFileSearchFxn pOpenFileSearch, tpMessageLogFxn pMessageLog,
+             int FATBootDiskHint) {
+  if (!pFATFS || !pDoesDriveExist || !pReadSectorLBA || !pWriteSectorLBA || !pGetDateAndTime ||
+      !pIsFloppyTooLongUnaccessed || !pOpenFileSearch || NumberOfBIOSDrivesToScan == 0 ||
+      !pBIOSDrivesToScan)
+    return 0;
+  for (uint i = 1; i < NumberOfBIOSDrivesToScan; i++)
+    if (pBIOSDrivesToScan[i - 1] >= pBIOSDrivesToScan[i]) return 0;
+
+  // An instance that is already mounted is simply started afresh: whether it
+  // holds unwritten changes cannot be told from memory that may never have
+  // been initialised, so flushing them is the caller's job (FAT_Flush).
+  __builtin_memset(pFATFS, 0, sizeof(*pFATFS));
+  pFATFS->pDoesDriveExist = pDoesDriveExist;
+  pFATFS->pReadSectorLBA = pReadSectorLBA;
+  pFATFS->pWriteSectorLBA = pWriteSectorLBA;
+  pFATFS->pGetDateAndTime = pGetDateAndTime;
+  pFATFS->pIsFloppyTooLongUnaccessed = pIsFloppyTooLongUnaccessed;
+  pFATFS->pOpenFileSearch = pOpenFileSearch;
+  pFATFS->pMessageLog = pMessageLog ? pMessageLog : DummyMessageLog;
+
+  DiscoverPartitions(pFATFS, pBIOSDrivesToScan, NumberOfBIOSDrivesToScan);
+
+  for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
+    tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+    pDisk->IsValid = 0;
+    if (DiskNo >= FloppySlotsCount) continue;
+    pDisk->Exists = 0;
+    pDisk->IsFloppy = 1;
+    pDisk->DiskLocation.BIOSDrive = uint8(DiskNo);
+    pDisk->DiskLocation.PartitionEntry.StartSectorLBA = 0;
+    for (uint i = 0; i < NumberOfBIOSDrivesToScan; i++)
+      if (pBIOSDrivesToScan[i] == DiskNo) {
+        pDisk->Exists = pDoesDriveExist(pFATFS, uint8(DiskNo));
+        pFATFS->LogicDisksCount += pDisk->Exists;
+      }
+  }
+  // Floppies are mounted on first access. A partition that fails here keeps
+  // its drive letter and is tried again on every access.
+  for (int DiskNo = FloppySlotsCount; DiskNo < LogicDisksMax; DiskNo++)
+    if (pFATFS->aLogicDisks[DiskNo].Exists) (void)InitDisk(pFATFS, uint8(DiskNo));
+
+  pFATFS->CurrentLogicDiskNo = -1;
+  if (FATBootDiskHint >= 0 && FATBootDiskHint < LogicDisksMax && pFATFS->aLogicDisks[FATBootDiskHint].Exists)
+    pFATFS->CurrentLogicDiskNo = FATBootDiskHint;
+  for (int DiskNo = 0; DiskNo < LogicDisksMax && pFATFS->CurrentLogicDiskNo < 0; DiskNo++)
+    if (pFATFS->aLogicDisks[DiskNo].Exists) pFATFS->CurrentLogicDiskNo = DiskNo;
+
+  for (int i = 0; i < FATCacheSlotsCount; i++) {
+    pFATFS->aFATImages[i].pFATFS = pFATFS;
+    Cache_InitEntry(&pFATFS->aFATCacheEntries[i], &pFATFS->aFATImages[i]);
+  }
+  for (int i = 0; i < DirCacheSlotsCount; i++) {
+    pFATFS->aDirImages[i].pFATFS = pFATFS;
+    Cache_InitEntry(&pFATFS->aDirCacheEntries[i], &pFATFS->aDirImages[i]);
+  }
+  return pFATFS->CurrentLogicDiskNo >= 0;
+}
+
+// ---------------------------------------------------------------- validation
+
+static int IsPowerOfTwo(uint32 Value) { return Value != 0 && (Value & (Value - 1)) == 0; }
+
+// The FAT32-only rules of a parameter block.
+static int IsFAT32LayoutAcceptable(const tFATBPB* pBPB) {
+  const tFATBPB2FAT32& F = pBPB->BPB2.FAT32;
+  const uint32 Reserved = pBPB->BPB1.ReservedSectorsCount;
+  if (F.ExtendedBootSignature != 0x29 || F.SectorsPerFAT32 > 0x200000 || F.FSVersion != 0 ||
+      (F.ExtendedFlags & 0x80) != 0)
+    return 0;
+  if (F.RootDirectoryClusterNo < 2 || F.RootDirectoryClusterNo > 0x0FFFFFF6) return 0;
+  if (F.FSInfoSectorNo == 0 || F.FSInfoSectorNo >= Reserved) return 0;
+  if (F.BackupBootSectorNo != 0 &&
+      (F.BackupBootSectorNo <= F.FSInfoSectorNo || uint32(F.BackupBootSectorNo) + F.FSInfoSectorNo >= Reserved))
+    return 0;
+  return 1;
+}
+
+// Every rule a parameter block must meet before its geometry is used.
+static int IsBPBAcceptable(const tFATBPB* pBPB) {
+  const tFATBPB1& B = pBPB->BPB1;
+  if (B.BytesPerSector != SectorSize) return 0;
+  if (B.SectorsPerCluster > 128 || !IsPowerOfTwo(B.SectorsPerCluster)) return 0;
+  if (uint32(B.BytesPerSector) * B.SectorsPerCluster > 32768) return 0;
+  if (B.ReservedSectorsCount == 0) return 0;
+  if (B.NumberOfFATs != 1 && B.NumberOfFATs != 2) return 0;
+  if ((uint32(B.RootEntriesCount) * 32) % SectorSize != 0) return 0;
+  if ((B.TotalSectorsCount16 != 0) == (B.TotalSectorsCount32 != 0)) return 0;
+  if (B.MediaType != 0xF0 && B.MediaType < 0xF8) return 0;
+
+  const int IsFAT1xLayout = B.RootEntriesCount != 0 && B.SectorsPerFAT1x != 0;
+  const int IsFAT32Layout = B.RootEntriesCount == 0 && B.SectorsPerFAT1x == 0 && pBPB->BPB2.FAT32.SectorsPerFAT32 != 0;
+  if (IsFAT1xLayout) {
+    if (pBPB->BPB2.FAT1x.ExtendedBootSignature != 0x29 || GetSectorsPerFAT(pBPB) > 256) return 0;
+  } else if (!IsFAT32Layout || !IsFAT32LayoutAcceptable(pBPB)) {
+    return 0;
+  }
+
+  // Overhead and data area; no term can wrap with the limits checked above.
+  const uint32 Overhead = GetFirstDataSectorLBA(pBPB);
+  const uint32 Total = GetTotalSectorsCount(pBPB);
+  if (Total <= Overhead) return 0;
+  const uint32 DataSectors = Total - Overhead;
+  // Bytes compared with sectors on purpose: a volume needs 512 clusters.
+  if (DataSectors < uint32(B.BytesPerSector) * B.SectorsPerCluster) return 0;
+  if (IsFAT32Layout && pBPB->BPB2.FAT32.RootDirectoryClusterNo - 2 >= DataSectors / B.SectorsPerCluster) return 0;
+  return 1;
+}
+
+// Bytes a FAT copy needs to hold entries 0 to ClustersCount + 1.
+static uint32 GetNeededFATBytes(tFATType FATType, uint32 ClustersCount) {
+  const uint32 Entries = ClustersCount + 2;
+  switch (FATType) {
+    case ft_FAT12: return (Entries * 3 + 1) / 2;
+    case ft_FAT16: return Entries * 2;
+    default: return Entries * 4;
+  }
+}
+
+void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB) {
+  pLogicDisk->IsValid = 0;
+  pLogicDisk->FATErrorsCount = 0;
+  pLogicDisk->MiscErrorsCount = 0;
+  pLogicDisk->BPB = *pBPB;
+  const tFATBPB* pOwn = &pLogicDisk->BPB;
+  if (!IsBPBAcceptable(pOwn)) return;
+
+  pLogicDisk->VolumeSerialNumber = GetVolumeSerialNumber(pOwn);
+  pLogicDisk->FATType = GetFATType(pOwn);
+  // The type follows from the cluster count; the layout must agree with it.
+  // This also refuses data areas too large to count (they count as FAT12).
+  if ((pLogicDisk->FATType == ft_FAT32) != (pOwn->BPB1.RootEntriesCount == 0)) return;
+
+  pLogicDisk->FAT1LBA = GetFirstFATSectorLBA(pOwn);
+  pLogicDisk->SectorsPerFAT = GetSectorsPerFAT(pOwn);
+  pLogicDisk->NumberOfFATs = GetNumberOfFATs(pOwn);
+  pLogicDisk->RootDirectoryLBA = GetRootDirFirstSectorLBA(pOwn);
+  pLogicDisk->DataAreaLBA = GetFirstDataSectorLBA(pOwn);
+  pLogicDisk->DataSectorsCount = GetDataSectorsCount(pOwn);
+  pLogicDisk->ClustersCount = GetClustersCount(pOwn);
+  // A FAT copy too short for the clusters would put the windows of the last
+  // clusters into the next copy or the root directory: refuse the volume, as
+  // fsck.fat does, so that no FAT access can leave its copy.
+  if (pLogicDisk->SectorsPerFAT * SectorSize < GetNeededFATBytes(pLogicDisk->FATType, pLogicDisk->ClustersCount))
+    return;
+  pLogicDisk->CurrentDirClusterNo = GetRootDirClusterNo(pOwn);
+  pLogicDisk->LastKnownFreeClusterCount = UnknownClusterNo;
+  pLogicDisk->FirstClusterToCheckIfFree = UnknownClusterNo;
+
+  if (pLogicDisk->IsFloppy)
+    (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pLogicDisk->LastAccessTime);  // stamp only
+  else
+    pLogicDisk->LastAccessTime = 0;
+  pLogicDisk->IsValid = 1;
+}
+
+// ---------------------------------------------------------------- InitDisk
+
+tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
+  if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  pDisk->IsValid = 0;
+  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
+  const uint32 VolumeLBA = pDisk->DiskLocation.PartitionEntry.StartSectorLBA;
+
+  tFATBootSector BootSector;
+  tIORes Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA, 1, &BootSector);
+  if (Res != ior_OK) return Res;
+  if (BootSector.Signature0xAA55 != BootSignature) return ior_FS_DAMAGED;
+  InitDiskFromBPB(pFATFS, pDisk, &BootSector.BPB);
+  if (!pDisk->IsValid) return ior_FS_DAMAGED;
+  if (pDisk->FATType != ft_FAT32) return ior_OK;
+
+  tFAT32FSInfoSector FSInfo;
+  Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + pDisk->BPB.BPB2.FAT32.FSInfoSectorNo, 1, &FSInfo);
+  if (Res != ior_OK) {
+    pDisk->IsValid = 0;
+    return Res;
+  }
+  if (FSInfo.LeadingSignature0x41615252 != FSInfoLeadingSignature ||
+      FSInfo.StrucSignature0x61417272 != FSInfoStrucSignature ||
+      FSInfo.TrailingSignature0xAA550000 != FSInfoTrailingSignature) {
+    pDisk->IsValid = 0;
+    return ior_FS_DAMAGED;
+  }
+  // The stored free count is not trusted; it is recomputed when asked for.
+  pDisk->FirstClusterToCheckIfFree = FSInfo.FirstClusterToCheckIfFree;
+  return ior_OK;
+}
+
+}  // namespace lorvex

@@ -1,0 +1,169 @@
+// Pure helpers over the on-disk records: volume geometry from a parameter
+// block, FAT entry classification, packed directory entry fields. All
+// arithmetic is unsigned 32-bit and wraps; nothing here divides by a field
+// that may be zero.
+#include "stdio/FATRecs.h"
+
+namespace lorvex {
+
+// ---------------------------------------------------------------- result codes
+
+int IsPermanentError(tIORes Res) {
+  return Res == ior_ERR_IO || Res == ior_ERR_MEDIA_CHANGED || Res == ior_FS_DAMAGED ||
+         Res == ior_MEMORY_CORRUPTED;
+}
+
+// ---------------------------------------------------------------- partitions
+
+int IsPrimaryPartition(uint8 PartitionType) {
+  switch (PartitionType) {
+    case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int IsExtendedPartition(uint8 PartitionType) {
+  return PartitionType == 0x05 || PartitionType == 0x0F;
+}
+
+// ---------------------------------------------------------------- geometry
+
+uint16 GetRootDirSectorsCount(const tFATBPB* pBPB) {
+  const uint32 BytesPerSector = pBPB->BPB1.BytesPerSector;
+  // The rounding addend is formed in 16 bits, as the field is.
+  const uint32 N = uint32(pBPB->BPB1.RootEntriesCount) * 32u + uint16(BytesPerSector - 1u);
+  if ((N >> 16) < BytesPerSector) return uint16(N / BytesPerSector);
+  return 0;  // also for BytesPerSector 0
+}
+
+uint32 GetSectorsPerFAT(const tFATBPB* pBPB) {
+  if (pBPB->BPB1.SectorsPerFAT1x != 0) return pBPB->BPB1.SectorsPerFAT1x;
+  return pBPB->BPB2.FAT32.SectorsPerFAT32;
+}
+
+uint8 GetNumberOfFATs(const tFATBPB* pBPB) { return pBPB->BPB1.NumberOfFATs; }
+
+uint32 GetTotalSectorsCount(const tFATBPB* pBPB) {
+  if (pBPB->BPB1.TotalSectorsCount16 != 0) return pBPB->BPB1.TotalSectorsCount16;
+  return pBPB->BPB1.TotalSectorsCount32;
+}
+
+uint32 GetFirstFATSectorLBA(const tFATBPB* pBPB) { return pBPB->BPB1.ReservedSectorsCount; }
+
+uint32 GetFirstDataSectorLBA(const tFATBPB* pBPB) {
+  return uint32(pBPB->BPB1.ReservedSectorsCount) +
+         uint32(pBPB->BPB1.NumberOfFATs) * GetSectorsPerFAT(pBPB) + GetRootDirSectorsCount(pBPB);
+}
+
+uint32 GetDataSectorsCount(const tFATBPB* pBPB) {
+  return GetTotalSectorsCount(pBPB) - GetFirstDataSectorLBA(pBPB);
+}
+
+uint32 GetClustersCount(const tFATBPB* pBPB) {
+  const uint32 DataSectors = GetDataSectorsCount(pBPB);
+  // A boot sector read for the floppy change test is not validated; with a
+  // SectorsPerCluster of 0 there is no cluster to count, so the answer is 0
+  // (a FAT12 count) instead of a division fault.
+  if (pBPB->BPB1.SectorsPerCluster == 0) return 0;
+  if ((DataSectors >> 16) < pBPB->BPB1.BytesPerSector) return DataSectors / pBPB->BPB1.SectorsPerCluster;
+  return 0;
+}
+
+uint32 GetClusterLBA(const tFATBPB* pBPB, uint32 ClusterNo) {
+  return (ClusterNo - 2u) * pBPB->BPB1.SectorsPerCluster + GetFirstDataSectorLBA(pBPB);
+}
+
+uint32 GetRootDirClusterNo(const tFATBPB* pBPB) {
+  if (pBPB->BPB1.RootEntriesCount != 0) return 0;
+  return pBPB->BPB2.FAT32.RootDirectoryClusterNo;
+}
+
+uint32 GetRootDirFirstSectorLBA(const tFATBPB* pBPB) {
+  if (pBPB->BPB1.RootEntriesCount != 0)
+    return uint32(pBPB->BPB1.ReservedSectorsCount) +
+           uint32(pBPB->BPB1.NumberOfFATs) * GetSectorsPerFAT(pBPB);
+  return GetClusterLBA(pBPB, pBPB->BPB2.FAT32.RootDirectoryClusterNo);
+}
+
+int IsRootDirCluster(const tFATBPB* pBPB, uint32 ClusterNo) {
+  if (ClusterNo == 0) return 1;
+  if (pBPB->BPB1.RootEntriesCount != 0) return 0;
+  return ClusterNo == pBPB->BPB2.FAT32.RootDirectoryClusterNo;
+}
+
+// ---------------------------------------------------------------- FAT type and entries
+
+tFATType GetFATType(const tFATBPB* pBPB) {
+  const uint32 Clusters = GetClustersCount(pBPB);
+  if (Clusters < 4085) return ft_FAT12;
+  if (Clusters < 65525) return ft_FAT16;
+  return ft_FAT32;
+}
+
+tFATEntryType GetFATEntryType(tFATType FATType, uint32 FATEntryValue) {
+  uint32 Mask;
+  switch (FATType) {
+    case ft_FAT12: Mask = 0xFFF; break;
+    case ft_FAT16: Mask = 0xFFFF; break;
+    case ft_FAT32: Mask = 0x0FFFFFFF; break;
+    default: return fet_BAD_CLUSTER;
+  }
+  const uint32 Value = FATEntryValue & Mask;
+  // The marks are the top values of each width: ...F8 and up end a chain,
+  // ...F7 marks a bad cluster.
+  if (Value >= (Mask & ~uint32(7))) return fet_LAST_CLUSTER;
+  if (Value == (Mask & ~uint32(8))) return fet_BAD_CLUSTER;
+  if (Value == 0) return fet_FREE_CLUSTER;
+  return fet_CLUSTER;
+}
+
+uint32 GetLastClusterMarkValue(tFATType FATType) {
+  switch (FATType) {
+    case ft_FAT12: return 0xFFF;
+    case ft_FAT16: return 0xFFFF;
+    case ft_FAT32: return 0x0FFFFFFF;
+    default: return 0;
+  }
+}
+
+uint32 GetVolumeSerialNumber(const tFATBPB* pBPB) {
+  switch (GetFATType(pBPB)) {
+    case ft_FAT12:
+    case ft_FAT16: return pBPB->BPB2.FAT1x.VolumeSerialNumber;
+    case ft_FAT32: return pBPB->BPB2.FAT32.VolumeSerialNumber;
+    default: return 0xFFFFFFFF;
+  }
+}
+
+// ---------------------------------------------------------------- directory entry fields
+
+uint32 GetDirEntryFirstClusterNo(const tFATDirectoryEntry* pDirEntry) {
+  return (uint32(pDirEntry->FirstClusterHiWord) << 16) | pDirEntry->FirstClusterLoWord;
+}
+
+void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo) {
+  pDirEntry->FirstClusterHiWord = uint16(ClusterNo >> 16);
+  pDirEntry->FirstClusterLoWord = uint16(ClusterNo & 0xFFFF);
+}
+
+void SetDirEntryWriteDateAndTime(tFATDirectoryEntry* pDirEntry, uint Year, uint Month, uint Day,
+                                 uint Hour, uint Minute, uint Second) {
+  pDirEntry->LastWriteTime = uint16(((Hour & 0x1F) << 11) | ((Minute & 0x3F) << 5) | ((Second & 0x3F) >> 1));
+  pDirEntry->LastWriteDate = uint16((((Year - 1980) & 0x7F) << 9) | ((Month & 0x0F) << 5) | (Day & 0x1F));
+}
+
+void GetDirEntryWriteDateAndTime(const tFATDirectoryEntry* pDirEntry, uint* pYear, uint* pMonth,
+                                 uint* pDay, uint* pHour, uint* pMinute, uint* pSecond) {
+  const uint Date = pDirEntry->LastWriteDate;
+  const uint Time = pDirEntry->LastWriteTime;
+  *pYear = ((Date >> 9) & 0x7F) + 1980;
+  *pMonth = (Date >> 5) & 0x0F;
+  *pDay = Date & 0x1F;
+  *pHour = (Time >> 11) & 0x1F;
+  *pMinute = (Time >> 5) & 0x3F;
+  *pSecond = (Time & 0x1F) * 2;
+}
+
+}  // namespace lorvex

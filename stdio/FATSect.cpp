@@ -1,0 +1,126 @@
+// Sector access inside a mounted volume: bounds, mounting on first use, the
+// floppy change test, failure counting and the reaction to a changed medium.
+//
+// A read is checked for a changed floppy after its transfer, a write before
+// it: data meant for the old medium never reaches a medium that the check
+// recognises as new.
+#include "stdio/FATInt.h"
+
+namespace lorvex {
+
+// ---------------------------------------------------------------- helpers
+
+tIORes EnsureDiskValid(tFATFS* pFATFS, uint8 DiskNo) {
+  tIORes Res = ior_OK;
+  for (uint Attempt = 0; Attempt < MaxInitDiskAttempts && !pFATFS->aLogicDisks[DiskNo].IsValid; Attempt++)
+    Res = InitDisk(pFATFS, DiskNo);
+  return pFATFS->aLogicDisks[DiskNo].IsValid ? ior_OK : Res;
+}
+
+// ior_FS_DAMAGED when SectorCount sectors from LBA do not all lie in the volume.
+static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint8 SectorCount) {
+  const uint32 Total = GetTotalSectorsCount(&pDisk->BPB);
+  if (LBA >= Total || Total - LBA < SectorCount) return ior_FS_DAMAGED;
+  return ior_OK;
+}
+
+// Counts a failed transfer, or restamps a floppy's access time after a good one.
+static void RecordTransfer(tFATFS* pFATFS, tLogicDisk* pDisk, tIORes Res) {
+  if (Res != ior_OK)
+    pDisk->MiscErrorsCount++;
+  else if (pDisk->IsFloppy)
+    (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
+}
+
+int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo) {
+  const tIORes Res = CheckFloppyChange(pFATFS, DiskNo);
+  if (Res == ior_ERR_MEDIA_CHANGED) FAT_OnMediaHasChanged(pFATFS, pFATFS->aLogicDisks[DiskNo].DiskLocation.BIOSDrive);
+  if (Res == ior_OK) return 1;
+  pFATFS->aLogicDisks[DiskNo].MiscErrorsCount++;
+  return 0;
+}
+
+// ---------------------------------------------------------------- transfers
+
+tIORes DiskReadSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
+  if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  tIORes Res = EnsureDiskValid(pFATFS, DiskNo);
+  if (Res != ior_OK) return Res;
+  Res = CheckVolumeBounds(pDisk, LBA, SectorCount);
+  if (Res != ior_OK) return Res;
+
+  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
+  Res = pFATFS->pReadSectorLBA(pFATFS, &pDisk->BPB, Drive, pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA,
+                               SectorCount, pBuf);
+  if (Res == ior_ERR_MEDIA_CHANGED) {
+    FAT_OnMediaHasChanged(pFATFS, Drive);
+  } else if (CheckFloppyChange(pFATFS, DiskNo) == ior_ERR_MEDIA_CHANGED) {
+    // The data just read may come from the new medium: never use it.
+    FAT_OnMediaHasChanged(pFATFS, Drive);
+    Res = ior_ERR_MEDIA_CHANGED;
+  }
+  RecordTransfer(pFATFS, pDisk, Res);
+  return Res;
+}
+
+tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
+  if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  // A write never mounts: nothing reaches a medium that has not been
+  // validated since it was found changed.
+  if (!pDisk->IsValid) return ior_ERR_MEDIA_CHANGED;
+
+  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
+  tIORes Res;
+  if (CheckFloppyChange(pFATFS, DiskNo) == ior_ERR_MEDIA_CHANGED) {
+    FAT_OnMediaHasChanged(pFATFS, Drive);
+    Res = ior_ERR_MEDIA_CHANGED;
+  } else {
+    Res = CheckVolumeBounds(pDisk, LBA, SectorCount);
+    if (Res != ior_OK) return Res;
+    Res = pFATFS->pWriteSectorLBA(pFATFS, &pDisk->BPB, Drive,
+                                  pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA, SectorCount, pBuf);
+    if (Res == ior_ERR_MEDIA_CHANGED) FAT_OnMediaHasChanged(pFATFS, Drive);
+  }
+  RecordTransfer(pFATFS, pDisk, Res);
+  return Res;
+}
+
+// ---------------------------------------------------------------- medium change
+
+tIORes CheckFloppyChange(tFATFS* pFATFS, uint8 DiskNo) {
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  if (!pDisk->IsFloppy) return ior_OK;
+  if (!pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, pDisk->LastAccessTime, nullptr)) return ior_OK;
+
+  // Only the serial numbers are compared; the sector read is not validated,
+  // which the geometry helpers tolerate (see GetClustersCount).
+  tFATBootSector BootSector;
+  const tIORes Res = pFATFS->pReadSectorLBA(pFATFS, &pDisk->BPB, pDisk->DiskLocation.BIOSDrive, 0, 1, &BootSector);
+  if (Res != ior_OK) return Res;
+  if (GetVolumeSerialNumber(&BootSector.BPB) != GetVolumeSerialNumber(&pDisk->BPB)) return ior_ERR_MEDIA_CHANGED;
+  (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
+  return ior_OK;
+}
+
+// Drops (unwritten) every slot whose image belongs to DiskNo.
+template <typename tImage>
+static void DropSlotsOfDisk(tCacheEntry* pEntries, int EntriesCount, int DiskNo) {
+  for (int i = 0; i < EntriesCount; i++)
+    if (static_cast<tImage*>(pEntries[i].pAttachedData)->DiskNo == DiskNo) Cache_ResetIsValid(&pEntries[i]);
+}
+
+void FAT_OnMediaHasChanged(tFATFS* pFATFS, uint8 BIOSDrive) {
+  for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
+    const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+    if (!pDisk->Exists || pDisk->DiskLocation.BIOSDrive != BIOSDrive) continue;
+    DropSlotsOfDisk<tFATImage>(pFATFS->aFATCacheEntries, FATCacheSlotsCount, DiskNo);
+    DropSlotsOfDisk<tDirImage>(pFATFS->aDirCacheEntries, DirCacheSlotsCount, DiskNo);
+    // A failed mount leaves the disk not valid: the next read tries again,
+    // the next write is refused.
+    (void)InitDisk(pFATFS, uint8(DiskNo));
+  }
+}
+
+}  // namespace lorvex

@@ -1,0 +1,108 @@
+// FAT windows: the cache callbacks of the four FAT slots. A window is three
+// consecutive sectors of the FAT starting at a multiple of 3 (fewer at the end
+// of the FAT), read from the first FAT copy that can be read and written back
+// to every copy.
+#include "stdio/FATInt.h"
+
+namespace lorvex {
+
+static tFATImage* ImageOf(tCacheEntry* pCacheEntry) { return static_cast<tFATImage*>(pCacheEntry->pAttachedData); }
+
+// Sectors of the window at FirstSectorNo, which lies inside the FAT copy.
+static uint8 GetWindowSectorsCount(const tLogicDisk* pDisk, uint32 FirstSectorNo) {
+  const uint32 Left = pDisk->SectorsPerFAT - FirstSectorNo;
+  return uint8(Left < FATWindowSectors ? Left : FATWindowSectors);
+}
+
+// 1 when a slot other than pCacheEntry already holds the window of pKey. That
+// happens only when the twin's medium check failed for a reason other than a
+// change of medium; a second copy of a window could then be changed and
+// written back over the first one's changes, so it is never loaded.
+static int HasValidTwin(tCacheEntry* pCacheEntry, const tFATImageReuseInfo* pKey) {
+  tFATFS* pFATFS = ImageOf(pCacheEntry)->pFATFS;
+  for (int i = 0; i < FATCacheSlotsCount; i++) {
+    tCacheEntry* pOther = &pFATFS->aFATCacheEntries[i];
+    const tFATImage* pImage = ImageOf(pOther);
+    if (pOther != pCacheEntry && pOther->IsValid && pImage->DiskNo == pKey->DiskNo &&
+        pImage->FirstLoadedFATSectorNo == pKey->FirstFATSectorNeededNo)
+      return 1;
+  }
+  return 0;
+}
+
+int FATImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo) {
+  const tFATImage* pImage = ImageOf(pCacheEntry);
+  const auto* pKey = static_cast<const tFATImageReuseInfo*>(pReuseInfo);
+  if (pImage->DiskNo != pKey->DiskNo || pImage->FirstLoadedFATSectorNo != pKey->FirstFATSectorNeededNo) return 0;
+  return IsCachedMediumUnchanged(pImage->pFATFS, uint8(pImage->DiskNo));
+}
+
+int FATImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
+  if (pCacheEntry->IsValid && FATImageIsReusable(pCacheEntry, pReuseInfo)) return 1;
+  tFATImage* pImage = ImageOf(pCacheEntry);
+  tFATFS* pFATFS = pImage->pFATFS;
+  const auto* pKey = static_cast<const tFATImageReuseInfo*>(pReuseInfo);
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[pKey->DiskNo];
+
+  // Stays so only for a disk without FAT copies, which validation excludes.
+  tIORes Res = ior_MEMORY_CORRUPTED;
+  if (HasValidTwin(pCacheEntry, pKey)) {
+    Res = ior_ERR_IO;
+  } else if (pKey->FirstFATSectorNeededNo >= pDisk->SectorsPerFAT) {
+    Res = ior_FS_DAMAGED;  // never outside the FAT copy
+  } else {
+    const uint8 Count = GetWindowSectorsCount(pDisk, pKey->FirstFATSectorNeededNo);
+    for (uint32 Copy = 0; Copy < pDisk->NumberOfFATs; Copy++) {
+      const tIORes CopyRes =
+          DiskReadSectorLBA(pFATFS, uint8(pKey->DiskNo),
+                            pDisk->FAT1LBA + pKey->FirstFATSectorNeededNo + Copy * pDisk->SectorsPerFAT, Count,
+                            pImage->a3FATSectors);
+      if (CopyRes == ior_OK || CopyRes == ior_ERR_MEDIA_CHANGED) {
+        Res = CopyRes;
+        break;
+      }
+      pDisk->FATErrorsCount++;  // try the next copy
+      Res = ior_ERR_IO;
+    }
+  }
+  if (Res == ior_OK) {
+    pImage->DiskNo = pKey->DiskNo;
+    pImage->FirstLoadedFATSectorNo = pKey->FirstFATSectorNeededNo;
+  }
+  Cache_SetErrorCode(pCacheEntry, Res);
+  return Res == ior_OK;
+}
+
+int FATImageFlush(tCacheEntry* pCacheEntry) {
+  if (!pCacheEntry->IsDirty) return 1;
+  tFATImage* pImage = ImageOf(pCacheEntry);
+  tFATFS* pFATFS = pImage->pFATFS;
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[pImage->DiskNo];
+
+  // Done when any copy took the window and the medium did not change.
+  tIORes Res = ior_ERR_IO;
+  if (pImage->FirstLoadedFATSectorNo >= pDisk->SectorsPerFAT) {
+    Res = ior_FS_DAMAGED;  // never outside the FAT copy
+  } else {
+    const uint8 Count = GetWindowSectorsCount(pDisk, pImage->FirstLoadedFATSectorNo);
+    for (uint32 Copy = 0; Copy < pDisk->NumberOfFATs; Copy++) {
+      const tIORes CopyRes =
+          DiskWriteSectorLBA(pFATFS, uint8(pImage->DiskNo),
+                             pDisk->FAT1LBA + pImage->FirstLoadedFATSectorNo + Copy * pDisk->SectorsPerFAT, Count,
+                             pImage->a3FATSectors);
+      if (CopyRes == ior_ERR_MEDIA_CHANGED) {
+        Res = CopyRes;
+        break;
+      }
+      if (CopyRes == ior_OK)
+        Res = ior_OK;
+      else
+        pDisk->FATErrorsCount++;
+    }
+  }
+  Cache_SetErrorCode(pCacheEntry, Res);
+  if (Res == ior_OK) Cache_ResetIsDirty(pCacheEntry);
+  return Res == ior_OK;
+}
+
+}  // namespace lorvex
