@@ -93,3 +93,19 @@ def test_broken_chain_is_reported(tmp_path):
     image.write_bytes(data)
     screen = boot_screen(image, "Press a key to restart")
     assert "Damaged or too large program file" in screen.text()
+
+
+def test_finds_the_program_past_the_first_directory_sector(tmp_path):
+    # 24 files with long names (three directory entries each, two of them
+    # long-name entries the boot sector must pass over) come first, so the
+    # program's entry lies in the fifth directory sector.
+    others = []
+    for i in range(24):
+        path = tmp_path / f"a longer name {i:02}.txt"
+        path.write_text(f"file {i}\n")
+        others.append(path)
+    image = pcbuild.make_floppy(tmp_path / "many.img", "SMOKE.COM", [*others, pcbuild.pc_file("SMOKE.COM")])
+    cluster, _ = first_cluster_and_fat(image, b"SMOKE   COM")  # the entry is there
+    assert cluster >= 2
+    screen = boot_screen(image, "smoke:")
+    assert "smoke: ok boot=1 hint=0" in screen.text()
