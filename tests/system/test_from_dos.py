@@ -1,7 +1,7 @@
-"""rtdemo started from DOS (DOSBox): with no marker from a boot sector it
-takes the DOS path, runs through every step with keys typed in advance, and
-returns to DOS through interrupt 21h function 4Ch with exit code 0, so the
-batch goes on after it."""
+"""Programs started from DOS (DOSBox). With no marker from a boot sector the
+start-up takes the DOS path: rtdemo runs through every step with keys typed
+in advance and returns to DOS through interrupt 21h function 4Ch with exit
+code 0, so the batch goes on after it."""
 import shutil
 
 import dosbox
@@ -28,3 +28,12 @@ def test_startup_from_dos(tmp_path):
     shutil.copyfile(pcbuild.pc_file("SMOKE.COM"), tmp_path / "SMOKE.COM")
     run = dosbox.run(tmp_path, ["SMOKE", *dosbox.record_exit_code("RC.TXT", highest=15)], timeout=60)
     assert run.exit_code("RC.TXT") == 0
+
+
+def test_startup_refuses_too_little_memory(tmp_path):
+    # LOADFIX takes all but about 40 KiB of conventional memory, less than
+    # the 64 KiB data segment: the start-up says so and ends with exit code 1.
+    shutil.copyfile(pcbuild.pc_file("SMOKE.COM"), tmp_path / "SMOKE.COM")
+    run = dosbox.run(tmp_path, ["LOADFIX -590", "SMOKE", *dosbox.record_exit_code("RC.TXT"), "LOADFIX -f"],
+                     timeout=60)
+    assert run.exit_code("RC.TXT") == 1
