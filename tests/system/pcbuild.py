@@ -47,6 +47,7 @@ def fresh_demo_floppy(folder: Path) -> Path:
 
 def make_floppy(image: Path, program: str, files, size_kb: int = 1440) -> Path:
     """A bootable floppy with our boot sector starting `program`, one of `files`."""
-    subprocess.run([str(FLOPPY_SCRIPT), "-s", str(size_kb), str(image), str(pc_file("BOOT.BIN")),
-                    program, *map(str, files)], check=True, capture_output=True)
+    subprocess.run([str(FLOPPY_SCRIPT), "-s", str(size_kb), "-b", str(BUILD / "bootable" / "bootable"),
+                    str(image), str(pc_file("BOOT.BIN")), program, *map(str, files)],
+                   check=True, capture_output=True)
     return image
