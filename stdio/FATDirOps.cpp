@@ -17,7 +17,7 @@ static int Finish(tIORes* pIORes, tIORes Res) {
 
 int FAT_opendir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tReadDirState* pReadDirState) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pReadDirState) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !pPath || !pReadDirState) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   const tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
   *pReadDirState = Found.ReadDirState;  // unusable unless a directory was found
@@ -56,7 +56,7 @@ int FAT_readdir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState, tF
 
 int FAT_chdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, int IsDiskChangeAllowed) {
   if (!pIORes) return 0;
-  if (!pFATFS) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   const tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
   if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
@@ -125,7 +125,7 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
 
 int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
   if (!pIORes) return 0;
-  if (!pFATFS) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
   if (Res != ior_NOT_FOUND) return Finish(pIORes, Res);  // also ior_FILE_FOUND / ior_DIR_FOUND
@@ -178,7 +178,7 @@ static tIORes CheckDirEmpty(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo)
 
 int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
   if (!pIORes) return 0;
-  if (!pFATFS) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
   if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);

@@ -30,7 +30,7 @@ static tIORes FindExistingEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntry
 
 int FAT_unlink(tFATFS* pFATFS, tIORes* pIORes, const char* filename) {
   if (!pIORes) return 0;
-  if (!pFATFS) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !filename) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   tIORes Res = FindDirectoryEntry(pFATFS, filename, &Found);
   if (Res != ior_FILE_FOUND) return Finish(pIORes, Res);  // a directory gives ior_DIR_FOUND
@@ -50,7 +50,7 @@ int FAT_unlink(tFATFS* pFATFS, tIORes* pIORes, const char* filename) {
 
 int FAT_access(tFATFS* pFATFS, tIORes* pIORes, const char* filename, tAccessMode amode) {
   if (!pIORes) return 0;
-  if (!pFATFS) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !filename) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   const tIORes Res = FindExistingEntry(pFATFS, filename, &Found);
   if (Res != ior_OK) return Finish(pIORes, Res);
@@ -63,7 +63,7 @@ int FAT_access(tFATFS* pFATFS, tIORes* pIORes, const char* filename, tAccessMode
 
 int FAT_stat(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFileStatus* pStatus) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pStatus) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !path || !pStatus) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   const tIORes Res = FindExistingEntry(pFATFS, path, &Found);
   if (Res != ior_OK) return Finish(pIORes, Res);
@@ -79,7 +79,7 @@ int FAT_stat(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFileStatus* p
 
 int FAT_chmod(tFATFS* pFATFS, tIORes* pIORes, const char* path, tModeT mode) {
   if (!pIORes) return 0;
-  if (!pFATFS) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !path) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   const tIORes Res = FindExistingEntry(pFATFS, path, &Found);
   if (Res != ior_OK) return Finish(pIORes, Res);
@@ -97,7 +97,7 @@ int FAT_chmod(tFATFS* pFATFS, tIORes* pIORes, const char* path, tModeT mode) {
 int FAT_utime(tFATFS* pFATFS, tIORes* pIORes, const char* path, uint Year, uint Month, uint Day, uint Hour,
               uint Minute, uint Second) {
   if (!pIORes) return 0;
-  if (!pFATFS) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !path) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   const tIORes Res = FindExistingEntry(pFATFS, path, &Found);
   if (Res != ior_OK) return Finish(pIORes, Res);
@@ -113,7 +113,7 @@ int FAT_utime(tFATFS* pFATFS, tIORes* pIORes, const char* path, uint Year, uint 
 int FAT_statvfs(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFSStatus* pStatus) {
   if (pStatus) __builtin_memset(pStatus, 0, sizeof(*pStatus));
   if (!pIORes) return 0;
-  if (!pFATFS || !pStatus) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (!pFATFS || !path || !pStatus) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   tIORes Res = FindExistingEntry(pFATFS, path, &Found);
   if (Res != ior_OK) return Finish(pIORes, Res);
