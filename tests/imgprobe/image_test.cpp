@@ -48,7 +48,8 @@ TEST_F(ImageSet, MountsAllFourImages) {
       EXPECT_EQ(EnsureDiskValid(&stdio_FATFS, uint8(DiskNo)), ior_OK) << DiskNo;
     }
   }
-  EXPECT_EQ(stdio_FATFS.aLogicDisks[1].BPB.BPB1.SectorsPerTrack, 9);  // B: is a standard 720 KB disk
+  const uint16 SectorsPerTrack = stdio_FATFS.aLogicDisks[1].BPB.BPB1.SectorsPerTrack;  // a packed field
+  EXPECT_EQ(SectorsPerTrack, 9);  // B: is a standard 720 KB disk
   EXPECT_EQ(stdio_FlushFATFS(), 1);
 }
 

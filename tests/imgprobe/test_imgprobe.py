@@ -9,7 +9,7 @@ import pytest
 
 from conftest import check_images
 
-IMGPROBE = os.environ["IMGPROBE"]
+IMGPROBE = os.path.abspath(os.environ["IMGPROBE"])  # run in other folders
 
 CASES = [
     (101, "dir: rd\\1,\\1, md\\1,\\1, rd\\1,\\1, md\\1, rd\\1"),

@@ -6,6 +6,7 @@ long-name entries; fsck.fat finds every volume clean afterwards."""
 import json
 import os
 import random
+import re
 import struct
 import subprocess
 
@@ -13,7 +14,7 @@ import pytest
 
 from conftest import check_images
 
-FATXCHECK = os.environ["FATXCHECK"]
+FATXCHECK = os.path.abspath(os.environ["FATXCHECK"])  # run in other folders
 MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1")
 
 # Drive letter: image, partition number (None: the whole image), FAT bits, cluster size.
@@ -139,6 +140,8 @@ def test_engine_fills_a_fragmented_free_space(volume):
     frag = data_of(13 * cs + 100, 7)  # 14 clusters: no gap is big enough
     volume.put("FRAG.BIN", frag)
     assert volume.free_clusters() == 1
+    runs = re.findall(r"<\d+(?:-\d+)?>", volume.mtools("mshowfat", "::FRAG.BIN").decode())
+    assert len(runs) >= 5, runs  # spread over the gaps
     assert volume.mcopy_out("FRAG.BIN") == frag
     for i in range(0, 10, 2):
         assert volume.cat(f"G{i}.BIN") == pieces[f"G{i}.BIN"]
