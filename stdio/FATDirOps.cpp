@@ -1,0 +1,200 @@
+// Directory operations: listing through a caller-held cursor, the current
+// directory and current disk, creating a directory with its "." and ".."
+// entries and removing an empty one.
+#include "stdio/FATOpsInt.h"
+
+namespace lorvex {
+
+static constexpr uint8 DeletedMark = 0xE5;
+
+// Stores the result and gives the int result of an operation.
+static int Finish(tIORes* pIORes, tIORes Res) {
+  *pIORes = Res;
+  return Res == ior_OK;
+}
+
+// ---------------------------------------------------------------- listings
+
+int FAT_opendir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tReadDirState* pReadDirState) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pPath || !pReadDirState) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
+  *pReadDirState = Found.ReadDirState;  // unusable unless a directory was found
+  if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
+  InitReadDirState(pFATFS, pReadDirState, Found.DiskNo, GetDirEntryFirstClusterNo(&Found.DirEntry));
+  return Finish(pIORes, ior_OK);
+}
+
+int FAT_closedir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pReadDirState) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  return Finish(pIORes, ior_OK);  // nothing is registered in the engine
+}
+
+int FAT_rewinddir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pReadDirState) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  InitReadDirState(pFATFS, pReadDirState, uint8(pReadDirState->DiskNo), pReadDirState->FirstClusterNo);
+  return Finish(pIORes, ior_OK);
+}
+
+int FAT_readdir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pReadDirState || !pDirEntry) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  for (;;) {
+    const tIORes Res = ReadDirEntry(pFATFS, pReadDirState, pDirEntry, 1);
+    if (Res == ior_NOT_FOUND) return Finish(pIORes, ior_NO_MORE_FILES);  // the directory's physical end
+    if (Res != ior_OK) return Finish(pIORes, Res);
+    if (pDirEntry->Name[0] == 0x00) return Finish(pIORes, ior_NO_MORE_FILES);
+    if (pDirEntry->Name[0] != DeletedMark && pDirEntry->Attribute != dea_LONG_NAME) return Finish(pIORes, ior_OK);
+  }
+}
+
+// ---------------------------------------------------------------- current directory and disk
+
+int FAT_chdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, int IsDiskChangeAllowed) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
+  if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
+  // A root, also one named by a ".." entry (0), is kept as its cluster number.
+  pFATFS->aLogicDisks[Found.DiskNo].CurrentDirClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  if (IsDiskChangeAllowed) pFATFS->CurrentLogicDiskNo = Found.DiskNo;
+  return Finish(pIORes, ior_OK);
+}
+
+void FAT_dos_setdrive(tFATFS* pFATFS, tIORes* pIORes, uint DiskNo, uint* pTotalDisks) {
+  if (!pIORes) return;
+  if (!pFATFS) {
+    *pIORes = ior_INVALID_ARGUMENT;
+    return;
+  }
+  *pIORes = ior_ARGUMENT_OUT_OF_RANGE;
+  if (DiskNo == 0) return;
+  uint TotalDisks = 0;
+  for (int i = 0; i < LogicDisksMax; i++) {
+    if (!pFATFS->aLogicDisks[i].Exists) continue;
+    TotalDisks++;
+    if (uint(i) == DiskNo - 1) {
+      *pIORes = ior_OK;
+      pFATFS->CurrentLogicDiskNo = i;
+    }
+  }
+  if (pTotalDisks) *pTotalDisks = TotalDisks;
+}
+
+void FAT_dos_getdrive(tFATFS* pFATFS, tIORes* pIORes, uint* pDiskNo) {
+  if (pDiskNo) *pDiskNo = 1;
+  if (!pIORes) return;
+  if (!pFATFS || !pDiskNo) {
+    *pIORes = ior_INVALID_ARGUMENT;
+    return;
+  }
+  *pDiskNo = uint(pFATFS->CurrentLogicDiskNo + 1);
+  *pIORes = ior_OK;
+}
+
+// ---------------------------------------------------------------- mkdir
+
+// Writes the new directory's cluster straight to the disk: "." and ".." in
+// its first sector, zeros in the rest.
+static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, const tFATDirectoryEntry* pNewEntry,
+                                 uint32 ParentClusterNo) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  tFATDirectoryEntry aSector[DirEntriesPerSector];
+  __builtin_memset(aSector, 0, sizeof(aSector));
+  aSector[0] = *pNewEntry;
+  __builtin_memcpy(aSector[0].Name, ".          ", 11);
+  SetDirEntryFirstClusterNo(&aSector[0], ClusterNo);
+  aSector[1] = *pNewEntry;
+  __builtin_memcpy(aSector[1].Name, "..         ", 11);
+  // A parent that is a root is recorded as 0, on FAT32 too.
+  SetDirEntryFirstClusterNo(&aSector[1], IsRootDirCluster(&pDisk->BPB, ParentClusterNo) ? 0 : ParentClusterNo);
+
+  const uint32 FirstLBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
+  for (uint32 i = 0; i < pDisk->BPB.BPB1.SectorsPerCluster; i++) {
+    const tIORes Res = DiskWriteSectorLBA(pFATFS, DiskNo, FirstLBA + i, 1, aSector);
+    if (Res != ior_OK) return Res;
+    __builtin_memset(aSector, 0, 2 * sizeof(tFATDirectoryEntry));
+  }
+  return ior_OK;
+}
+
+int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
+  if (Res != ior_NOT_FOUND) return Finish(pIORes, Res);  // also ior_FILE_FOUND / ior_DIR_FOUND
+  if (!Found.pLastNamePart) return Finish(pIORes, ior_MEMORY_CORRUPTED);
+  tFATDirectoryEntry* pEntry = &Found.DirEntry;
+  if (!_8Dot3NameToDirEntryName(Found.pLastNamePart, pEntry, 1)) return Finish(pIORes, ior_BAD_NAME);
+
+  const uint8 DiskNo = Found.DiskNo;
+  uint32 ClusterNo;
+  Res = FindNextFreeFATEntry(pFATFS, DiskNo, &ClusterNo);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  Res = SetFATEntry(pFATFS, DiskNo, ClusterNo, GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType));
+  if (Res != ior_OK) return Finish(pIORes, Res);
+
+  pEntry->Attribute = (mode & mt_S_IWUSR) ? dea_DIRECTORY : dea_DIRECTORY | dea_READ_ONLY;
+  pEntry->WinNTreserved = 0;
+  pEntry->CreationTimeSecTenths = 0;
+  pEntry->CreationTime2Secs = 0;
+  pEntry->CreationDate = 0;
+  pEntry->LastAccessDate = 0;
+  StampWriteTime(pFATFS, pEntry);
+  SetDirEntryFirstClusterNo(pEntry, ClusterNo);
+  pEntry->Size = 0;
+
+  Res = WriteNewDirCluster(pFATFS, DiskNo, ClusterNo, pEntry, Found.DirClusterNo);
+  if (Res == ior_OK) Res = CreateNewDirEntry(pFATFS, DiskNo, Found.DirClusterNo, pEntry, &Found.ReadDirState);
+  // The cluster goes back to the free pool; the failure that made it so is
+  // the one to report.
+  if (Res != ior_OK) (void)SetFATEntry(pFATFS, DiskNo, ClusterNo, 0);
+  return Finish(pIORes, Res);
+}
+
+// ---------------------------------------------------------------- rmdir
+
+// ior_OK when the directory holds nothing but dot, deleted and long-name
+// entries; ior_PROHIBITED when it holds anything else; read errors.
+static tIORes CheckDirEmpty(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
+  tReadDirState State;
+  InitReadDirState(pFATFS, &State, DiskNo, FirstClusterNo);
+  for (;;) {
+    tFATDirectoryEntry Entry;
+    const tIORes Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
+    if (Res == ior_NOT_FOUND) return ior_OK;  // the directory's physical end
+    if (Res != ior_OK) return Res;
+    if (Entry.Name[0] == 0x00) return ior_OK;
+    if (Entry.Name[0] != '.' && Entry.Name[0] != DeletedMark && Entry.Attribute != dea_LONG_NAME)
+      return ior_PROHIBITED;
+  }
+}
+
+int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
+  if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
+
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
+  const uint32 FirstDirCluster = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  if (IsRootDirCluster(&pDisk->BPB, FirstDirCluster) || FirstDirCluster == pDisk->CurrentDirClusterNo ||
+      (Found.DirEntry.Attribute & dea_READ_ONLY))
+    return Finish(pIORes, ior_PROHIBITED);
+  Res = CheckDirEmpty(pFATFS, Found.DiskNo, FirstDirCluster);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+
+  Found.DirEntry.Name[0] = DeletedMark;
+  Res = WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  return Finish(pIORes, TruncateClusterChain(pFATFS, Found.DiskNo, FirstDirCluster, 0));
+}
+
+}  // namespace lorvex

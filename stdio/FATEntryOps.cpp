@@ -1,0 +1,132 @@
+// Operations on a directory entry named by a path, without opening it:
+// deleting a file, testing access, reading its status, changing its
+// read-only attribute and its write time; and the space of a volume.
+#include "stdio/FATOpsInt.h"
+
+namespace lorvex {
+
+static constexpr uint8 DeletedMark = 0xE5;
+
+void StampWriteTime(tFATFS* pFATFS, tFATDirectoryEntry* pDirEntry) {
+  uint Year = 1980, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+  pFATFS->pGetDateAndTime(pFATFS, &Year, &Month, &Day, &Hour, &Minute, &Second);
+  SetDirEntryWriteDateAndTime(pDirEntry, Year, Month, Day, Hour, Minute, Second);
+}
+
+// Stores the result and gives the int result of an operation.
+static int Finish(tIORes* pIORes, tIORes Res) {
+  *pIORes = Res;
+  return Res == ior_OK;
+}
+
+// Resolves a path that must name an existing file or directory: ior_OK, or
+// the lookup's code (ior_NOT_FOUND, ior_BAD_NAME, read errors).
+static tIORes FindExistingEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFound) {
+  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, pFound);
+  return (Res == ior_FILE_FOUND || Res == ior_DIR_FOUND) ? ior_OK : Res;
+}
+
+// ---------------------------------------------------------------- unlink
+
+int FAT_unlink(tFATFS* pFATFS, tIORes* pIORes, const char* filename) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !filename) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  tIORes Res = FindDirectoryEntry(pFATFS, filename, &Found);
+  if (Res != ior_FILE_FOUND) return Finish(pIORes, Res);  // a directory gives ior_DIR_FOUND
+  if (Found.DirEntry.Attribute & (dea_VOLUME_ID | dea_READ_ONLY)) return Finish(pIORes, ior_PROHIBITED);
+  if (FindOpenFile(pFATFS, &Found.ReadDirState)) return Finish(pIORes, ior_PROHIBITED);
+
+  // The entry goes first: should freeing fail, clusters are lost, never
+  // owned twice.
+  const uint32 FirstClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  Found.DirEntry.Name[0] = DeletedMark;
+  Res = WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  return Finish(pIORes, TruncateClusterChain(pFATFS, Found.DiskNo, FirstClusterNo, 0));
+}
+
+// ---------------------------------------------------------------- access and status
+
+int FAT_access(tFATFS* pFATFS, tIORes* pIORes, const char* filename, tAccessMode amode) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !filename) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  const tIORes Res = FindExistingEntry(pFATFS, filename, &Found);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  if (amode == am_F_OK) return Finish(pIORes, ior_OK);
+  const uint8 Attribute = Found.DirEntry.Attribute;
+  // Reading and executing are always allowed for files and directories.
+  const int IsAllowed = !(Attribute & dea_VOLUME_ID) && !((amode & am_W_OK) && (Attribute & dea_READ_ONLY));
+  return Finish(pIORes, IsAllowed ? ior_OK : ior_PROHIBITED);
+}
+
+int FAT_stat(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFileStatus* pStatus) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !path || !pStatus) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  const tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  pStatus->DiskNo = Found.DiskNo;
+  pStatus->FileSize = Found.DirEntry.Size;
+  pStatus->Attribute = tFATDirEntryAttribute(Found.DirEntry.Attribute);
+  GetDirEntryWriteDateAndTime(&Found.DirEntry, &pStatus->Year, &pStatus->Month, &pStatus->Day, &pStatus->Hour,
+                              &pStatus->Minute, &pStatus->Second);
+  return Finish(pIORes, ior_OK);
+}
+
+// ---------------------------------------------------------------- changes
+
+int FAT_chmod(tFATFS* pFATFS, tIORes* pIORes, const char* path, tModeT mode) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !path) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  const tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  if (IsSynthesizedRoot(&Found)) return Finish(pIORes, ior_PROHIBITED);  // a root has no entry to change
+  if (FindOpenFile(pFATFS, &Found.ReadDirState)) return Finish(pIORes, ior_PROHIBITED);
+
+  const uint8 OldAttribute = Found.DirEntry.Attribute;
+  const uint8 NewAttribute =
+      (mode & mt_S_IWUSR) ? uint8(OldAttribute & ~dea_READ_ONLY) : uint8(OldAttribute | dea_READ_ONLY);
+  if (NewAttribute == OldAttribute) return Finish(pIORes, ior_OK);  // nothing to write
+  Found.DirEntry.Attribute = NewAttribute;
+  return Finish(pIORes, WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0));
+}
+
+int FAT_utime(tFATFS* pFATFS, tIORes* pIORes, const char* path, uint Year, uint Month, uint Day, uint Hour,
+              uint Minute, uint Second) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !path) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  const tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  if (IsSynthesizedRoot(&Found) || (Found.DirEntry.Attribute & dea_READ_ONLY) ||
+      FindOpenFile(pFATFS, &Found.ReadDirState))
+    return Finish(pIORes, ior_PROHIBITED);
+  SetDirEntryWriteDateAndTime(&Found.DirEntry, Year, Month, Day, Hour, Minute, Second);
+  return Finish(pIORes, WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0));
+}
+
+// ---------------------------------------------------------------- volume
+
+int FAT_statvfs(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFSStatus* pStatus) {
+  if (pStatus) __builtin_memset(pStatus, 0, sizeof(*pStatus));
+  if (!pIORes) return 0;
+  if (!pFATFS || !path || !pStatus) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  tFindDirEntryRes Found;
+  tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  // A root is found without reading the disk, which may not be mounted yet.
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
+  if (!pDisk->IsValid && (Res = InitDisk(pFATFS, Found.DiskNo)) != ior_OK) return Finish(pIORes, Res);
+  tFATFSStatus Status;
+  Status.ClusterSize = uint32(pDisk->BPB.BPB1.SectorsPerCluster) * SectorSize;
+  Status.TotalClusterCount = pDisk->ClustersCount;
+  Res = GetFreeFATEntriesCount(pFATFS, Found.DiskNo, &Status.TotalFreeClusterCount);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  *pStatus = Status;
+  return Finish(pIORes, ior_OK);
+}
+
+}  // namespace lorvex

@@ -1,0 +1,296 @@
+// Open files: the mode strings, opening (and creating or truncating) a file
+// into a caller-owned record, the open-file match, flushing and closing, the
+// position and size queries, and the medium guard of the write path.
+//
+// A record that meets a permanent error (I/O failure, exchanged medium,
+// damaged chain) refuses every further operation with that code; closing
+// still marks it closed.
+#include "stdio/FATOpsInt.h"
+
+namespace lorvex {
+
+// Searched in this order, compared exactly. "b" and "t" change nothing: the
+// engine does no text translation. There are no append modes.
+const tTypeAndString aFileOpenModeTypeAndString[FileOpenModesCount] = {
+    {fom_FAIL_IF_NOT_EXIST, "r"},
+    {fom_FAIL_IF_NOT_EXIST, "rb"},
+    {fom_FAIL_IF_NOT_EXIST, "rt"},
+    {fom_FAIL_IF_NOT_EXIST | fom_OPEN_FOR_WRITE, "r+"},
+    {fom_FAIL_IF_NOT_EXIST | fom_OPEN_FOR_WRITE, "rb+"},
+    {fom_FAIL_IF_NOT_EXIST | fom_OPEN_FOR_WRITE, "rt+"},
+    {fom_FAIL_IF_NOT_EXIST | fom_OPEN_FOR_WRITE, "r+b"},
+    {fom_FAIL_IF_NOT_EXIST | fom_OPEN_FOR_WRITE, "r+t"},
+    {fom_CREATE_IF_NOT_EXIST | fom_TRUNCATE_IF_EXIST | fom_OPEN_FOR_WRITE, "w"},
+    {fom_CREATE_IF_NOT_EXIST | fom_TRUNCATE_IF_EXIST | fom_OPEN_FOR_WRITE, "wb"},
+    {fom_CREATE_IF_NOT_EXIST | fom_TRUNCATE_IF_EXIST | fom_OPEN_FOR_WRITE, "wt"},
+    {fom_CREATE_IF_NOT_EXIST | fom_TRUNCATE_IF_EXIST | fom_OPEN_FOR_WRITE, "w+"},
+    {fom_CREATE_IF_NOT_EXIST | fom_TRUNCATE_IF_EXIST | fom_OPEN_FOR_WRITE, "wb+"},
+    {fom_CREATE_IF_NOT_EXIST | fom_TRUNCATE_IF_EXIST | fom_OPEN_FOR_WRITE, "wt+"},
+    {fom_CREATE_IF_NOT_EXIST | fom_TRUNCATE_IF_EXIST | fom_OPEN_FOR_WRITE, "w+b"},
+    {fom_CREATE_IF_NOT_EXIST | fom_TRUNCATE_IF_EXIST | fom_OPEN_FOR_WRITE, "w+t"},
+};
+
+static int IsSameString(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) a++, b++;
+  return *a == *b;
+}
+
+// The flags of a mode string; 0 when it is not in the table.
+static uint8 FindOpenMode(const char* mode) {
+  for (const tTypeAndString& Row : aFileOpenModeTypeAndString)
+    if (IsSameString(Row.pString, mode)) return Row.Type;
+  return 0;
+}
+
+// Stores the result and gives the int result of an operation.
+static int Finish(tIORes* pIORes, tIORes Res) {
+  *pIORes = Res;
+  return Res == ior_OK;
+}
+
+// ---------------------------------------------------------------- record state
+
+tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res) {
+  pFATFile->ErrorCode = Res;
+  pFATFile->IsPermanentError = IsPermanentError(Res);
+  return Res;
+}
+
+tIORes CheckFileUsable(const tFATFile* pFATFile) {
+  if (!pFATFile->IsOpen) return ior_INVALID_ARGUMENT;
+  if (pFATFile->IsPermanentError) return pFATFile->ErrorCode;
+  return ior_OK;
+}
+
+tIORes CheckFileMedium(tFATFS* pFATFS, const tFATFile* pFATFile) {
+  if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax) return ior_MEMORY_CORRUPTED;
+  const uint8 DiskNo = uint8(pFATFile->DiskNo);
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  // A disk that cannot be mounted holds no volume of ours (a change was
+  // noticed and the remount failed): nothing may be written there.
+  if (EnsureDiskValid(pFATFS, DiskNo) != ior_OK) return ior_ERR_MEDIA_CHANGED;
+  // An exchange not noticed yet is looked for now, before anything is
+  // written; other failures of the test are left to the transfer itself.
+  if (CheckFloppyChange(pFATFS, DiskNo) == ior_ERR_MEDIA_CHANGED) {
+    FAT_OnMediaHasChanged(pFATFS, pDisk->DiskLocation.BIOSDrive);
+    return ior_ERR_MEDIA_CHANGED;
+  }
+  return pFATFile->VolumeSerialNumber == pDisk->VolumeSerialNumber ? ior_OK : ior_ERR_MEDIA_CHANGED;
+}
+
+tIORes FlushFileBuffer(tFATFS* pFATFS, tFATFile* pFATFile) {
+  if (pFATFile->BufferedDataState != fbds_VALID_UNFLUSHED) return RecordFileResult(pFATFile, ior_OK);
+  tIORes Res = CheckFileMedium(pFATFS, pFATFile);
+  if (Res == ior_OK) {
+    const uint8 DiskNo = uint8(pFATFile->DiskNo);
+    const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+    const uint32 ClusterNo = pFATFile->CurrentClusterNo;
+    if (ClusterNo < 2 || ClusterNo > pDisk->ClustersCount + 1 ||
+        pFATFile->CurrentSectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
+      Res = ior_MEMORY_CORRUPTED;  // the buffer's position never leaves the chain
+    else
+      Res = DiskWriteSectorLBA(pFATFS, DiskNo, GetClusterLBA(&pDisk->BPB, ClusterNo) + pFATFile->CurrentSectorNo, 1,
+                               pFATFile->aSector);
+  }
+  RecordFileResult(pFATFile, Res);
+  if (Res == ior_OK) pFATFile->BufferedDataState = fbds_VALID;
+  return Res;
+}
+
+// ---------------------------------------------------------------- open-file search
+
+int FAT_OpenFilesMatch(tFATFS* pFATFS, tFATFile* pFATFile, tReadDirState* pReadDirState) {
+  (void)pFATFS;  // the predicate needs only the two positions
+  // A closed record uses no entry, whatever its stale cursor says (a host may
+  // list a record before it is opened, or after it was closed).
+  if (!pFATFile || !pReadDirState || !pFATFile->IsOpen) return 0;
+  const tReadDirState* pOwn = &pFATFile->ReadDirState;
+  return pOwn->DiskNo == pReadDirState->DiskNo && pOwn->CurrentClusterNo == pReadDirState->CurrentClusterNo &&
+         pOwn->CurrentSectorNo == pReadDirState->CurrentSectorNo &&
+         pOwn->SectorPosition == pReadDirState->SectorPosition;
+}
+
+tFATFile* FindOpenFile(tFATFS* pFATFS, tReadDirState* pReadDirState) {
+  if (!pFATFS->pOpenFileSearch) return nullptr;
+  return pFATFS->pOpenFileSearch(pFATFS, pReadDirState, FAT_OpenFilesMatch);
+}
+
+// ---------------------------------------------------------------- open
+
+// Empties a found file for a "w" mode: its entry first (size 0, no cluster,
+// the write time now), then its chain. Written the other way round, a failed
+// entry write would leave the entry naming clusters already back in the
+// free pool, to be handed out again while the entry still owns them.
+static tIORes TruncateFoundFile(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
+  const uint32 FirstClusterNo = GetDirEntryFirstClusterNo(&pFound->DirEntry);
+  StampWriteTime(pFATFS, &pFound->DirEntry);
+  SetDirEntryFirstClusterNo(&pFound->DirEntry, 0);
+  pFound->DirEntry.Size = 0;
+  const tIORes Res = WriteDirEntry(pFATFS, &pFound->ReadDirState, &pFound->DirEntry, 0);
+  if (Res != ior_OK) return Res;
+  return TruncateClusterChain(pFATFS, pFound->DiskNo, FirstClusterNo, 0);
+}
+
+// Adds the missing last component of the lookup as an empty archive file.
+static tIORes CreateFoundFile(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
+  if (!pFound->pLastNamePart) return ior_MEMORY_CORRUPTED;
+  tFATDirectoryEntry* pEntry = &pFound->DirEntry;
+  if (!_8Dot3NameToDirEntryName(pFound->pLastNamePart, pEntry, 0)) return ior_BAD_NAME;
+  pEntry->Attribute = dea_ARCHIVE;
+  pEntry->WinNTreserved = 0;
+  pEntry->CreationTimeSecTenths = 0;
+  pEntry->CreationTime2Secs = 0;
+  pEntry->CreationDate = 0;
+  pEntry->LastAccessDate = 0;
+  StampWriteTime(pFATFS, pEntry);
+  SetDirEntryFirstClusterNo(pEntry, 0);
+  pEntry->Size = 0;
+  return CreateNewDirEntry(pFATFS, pFound->DiskNo, pFound->DirClusterNo, pEntry, &pFound->ReadDirState);
+}
+
+// Resolves and prepares the file for opening with the mode flags: checks
+// the sharing rules, creates or truncates. ior_OK with pFound describing
+// the file's entry.
+static tIORes PrepareFileEntry(tFATFS* pFATFS, const char* filename, uint8 OpenMode, tFindDirEntryRes* pFound) {
+  const tIORes Res = FindDirectoryEntry(pFATFS, filename, pFound);
+  if (Res == ior_NOT_FOUND) return (OpenMode & fom_FAIL_IF_NOT_EXIST) ? ior_NOT_FOUND : CreateFoundFile(pFATFS, pFound);
+  if (Res != ior_FILE_FOUND) return Res;  // a directory gives ior_DIR_FOUND
+
+  const uint8 Attribute = pFound->DirEntry.Attribute;
+  if (Attribute & dea_VOLUME_ID) return ior_PROHIBITED;
+  if ((Attribute & dea_READ_ONLY) && (OpenMode & fom_OPEN_FOR_WRITE)) return ior_PROHIBITED;
+  // Only readers share a file.
+  const tFATFile* pOther = FindOpenFile(pFATFS, &pFound->ReadDirState);
+  if (pOther && !(OpenMode == fom_FAIL_IF_NOT_EXIST && pOther->OpenMode == fom_FAIL_IF_NOT_EXIST))
+    return ior_PROHIBITED;
+  if (OpenMode & fom_TRUNCATE_IF_EXIST) return TruncateFoundFile(pFATFS, pFound);
+  return ior_OK;
+}
+
+tFATFile* FAT_fopen(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, const char* filename, const char* mode) {
+  if (!pIORes) return nullptr;
+  if (!pFATFS || !filename || !mode) {
+    *pIORes = ior_INVALID_ARGUMENT;
+    return nullptr;
+  }
+  if (!pFATFile) {
+    *pIORes = ior_NO_MEM;  // no record could be had
+    return nullptr;
+  }
+  const uint8 OpenMode = FindOpenMode(mode);
+  if (OpenMode == 0) {
+    *pIORes = ior_INVALID_ARGUMENT;
+    return nullptr;
+  }
+  pFATFile->OpenMode = tFileOpenMode(OpenMode);
+
+  tFindDirEntryRes Found;
+  tIORes Res = PrepareFileEntry(pFATFS, filename, OpenMode, &Found);
+  if (Res != ior_OK) {
+    *pIORes = Res;
+    return nullptr;
+  }
+
+  pFATFile->IsOpen = 1;
+  pFATFile->BufferedDataState = fbds_INVALID;
+  pFATFile->IsTimeUpdateNeeded = 0;
+  pFATFile->DiskNo = Found.DiskNo;
+  pFATFile->VolumeSerialNumber = pFATFS->aLogicDisks[Found.DiskNo].VolumeSerialNumber;
+  pFATFile->FileSize = Found.DirEntry.Size;
+  pFATFile->FilePosition = 0;
+  pFATFile->LastClusterNo = 0;
+  pFATFile->CurClusterOrdinalNo = 0;
+  pFATFile->FirstClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  pFATFile->CurrentClusterNo = 0;
+  pFATFile->CurrentSectorNo = 0;
+  pFATFile->SectorPosition = 0;
+  pFATFile->DirClusterNo = Found.DirClusterNo;
+  pFATFile->ReadDirState = Found.ReadDirState;
+  pFATFile->DirectoryEntry = Found.DirEntry;
+  pFATFile->IsPermanentError = 0;
+  pFATFile->ErrorCode = ior_OK;
+
+  Res = SeekFile(pFATFS, pFATFile, 0);  // reads the first sector of a non-empty file
+  *pIORes = Res;
+  if (Res != ior_OK) {
+    pFATFile->IsOpen = 0;  // a failed open never counts as an open file
+    return nullptr;
+  }
+  return pFATFile;
+}
+
+// ---------------------------------------------------------------- flush and close
+
+int FAT_fflush(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pFATFile) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  const tIORes Res = CheckFileUsable(pFATFile);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  return Finish(pIORes, FlushFileBuffer(pFATFS, pFATFile));
+}
+
+int FAT_fclose(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pFATFile || !pFATFile->IsOpen) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  int IsOk = FAT_fflush(pFATFS, pIORes, pFATFile);
+  if (IsOk && pFATFile->IsTimeUpdateNeeded) {
+    // The entry goes through the file's own cursor, and only onto the file's
+    // own volume.
+    tIORes Res = CheckFileMedium(pFATFS, pFATFile);
+    if (Res == ior_OK) {
+      StampWriteTime(pFATFS, &pFATFile->DirectoryEntry);
+      Res = WriteDirEntry(pFATFS, &pFATFile->ReadDirState, &pFATFile->DirectoryEntry, 0);
+    }
+    IsOk = Finish(pIORes, RecordFileResult(pFATFile, Res));
+  }
+  pFATFile->IsOpen = 0;  // closed whatever happened
+  return IsOk;
+}
+
+// ---------------------------------------------------------------- queries
+
+int FAT_ftell(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32* pPosition) {
+  if (pPosition) *pPosition = 0;
+  if (!pIORes) return 0;
+  if (!pFATFS || !pFATFile || !pPosition) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  const tIORes Res = CheckFileUsable(pFATFile);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  *pPosition = pFATFile->FilePosition;
+  return Finish(pIORes, RecordFileResult(pFATFile, ior_OK));
+}
+
+int FAT_fsize(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32* pSize) {
+  if (pSize) *pSize = 0;
+  if (!pIORes) return 0;
+  if (!pFATFS || !pFATFile || !pSize) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  const tIORes Res = CheckFileUsable(pFATFile);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  *pSize = pFATFile->FileSize;
+  return Finish(pIORes, RecordFileResult(pFATFile, ior_OK));
+}
+
+int FAT_feof(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int* pIsEOF) {
+  if (!pIORes) return 0;
+  uint32 Position;
+  const int IsOk = FAT_ftell(pFATFS, pIORes, pFATFile, &Position);
+  if (!pIsEOF) return 0;
+  *pIsEOF = 1;
+  if (IsOk) *pIsEOF = Position >= pFATFile->FileSize;
+  return IsOk;
+}
+
+// ---------------------------------------------------------------- positioning
+
+int FAT_fseek(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32 Position) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !pFATFile) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  const tIORes Res = CheckFileUsable(pFATFile);
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  return Finish(pIORes, SeekFile(pFATFS, pFATFile, Position));
+}
+
+void FAT_rewind(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
+  (void)FAT_fseek(pFATFS, pIORes, pFATFile, 0);  // the code tells the outcome
+}
+
+}  // namespace lorvex

@@ -1,0 +1,246 @@
+// File data: absolute positioning through the file's one-sector buffer
+// (walking the cluster chain forward from the current cluster where it can),
+// growth of a file by whole clusters, and reading and writing.
+//
+// Every sector is read before it is written, newly allocated ones too. A
+// write that ends inside a sector leaves that sector in the buffer until the
+// next flush, positioning into another sector, or close.
+#include "stdio/FATOpsInt.h"
+
+namespace lorvex {
+
+inline constexpr uint32 MaxFileSize = 0xFFFFFFFF;
+
+static void SetPosition(tFATFile* pFATFile, uint32 Position) {
+  pFATFile->FilePosition = Position;
+  pFATFile->SectorPosition = uint16(Position % SectorSize);
+}
+
+static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
+  return ClusterNo >= 2 && ClusterNo <= pDisk->ClustersCount + 1;
+}
+
+// Clusters of BytesPerCluster bytes that Size bytes occupy (no overflow near 4 GiB).
+static uint32 ClustersFor(uint32 Size, uint32 BytesPerCluster) {
+  return Size / BytesPerCluster + (Size % BytesPerCluster != 0);
+}
+
+// ---------------------------------------------------------------- growth
+
+tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
+  if (FileGrowthAmount == 0) return ior_OK;
+  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+  // Growth allocates clusters and writes the entry: only on the file's own volume.
+  tIORes Res = CheckFileMedium(pFATFS, pFATFile);
+  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
+  const uint8 DiskNo = uint8(pFATFile->DiskNo);
+  const uint32 SectorsPerCluster = pFATFS->aLogicDisks[DiskNo].BPB.BPB1.SectorsPerCluster;
+  if (SectorsPerCluster == 0) return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
+  const uint32 BytesPerCluster = SectorsPerCluster * SectorSize;
+  const uint32 NewSize = pFATFile->FileSize + FileGrowthAmount;
+  const uint32 ClustersToAdd = ClustersFor(NewSize, BytesPerCluster) - ClustersFor(pFATFile->FileSize, BytesPerCluster);
+
+  // The walk to the chain's end starts at the end the last growth recorded.
+  // A file without a cluster gets a new chain, whose first cluster comes
+  // back in Start.
+  const int HadNoCluster = pFATFile->FirstClusterNo == 0;
+  uint32 Start = pFATFile->LastClusterNo != 0 ? pFATFile->LastClusterNo : pFATFile->FirstClusterNo;
+  uint32 NewLastClusterNo = pFATFile->LastClusterNo;
+  if (ClustersToAdd > 0) {
+    Res = GrowClusterChain(pFATFS, DiskNo, &Start, &NewLastClusterNo, ClustersToAdd);
+    if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // ior_NO_SPACE: nothing stays allocated
+  }
+
+  tFATDirectoryEntry Entry = pFATFile->DirectoryEntry;
+  Entry.Size = NewSize;
+  if (HadNoCluster) SetDirEntryFirstClusterNo(&Entry, Start);
+  Res = WriteDirEntry(pFATFS, &pFATFile->ReadDirState, &Entry, 0);
+  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // the record keeps its old size
+
+  if (HadNoCluster) {
+    pFATFile->FirstClusterNo = pFATFile->CurrentClusterNo = Start;
+    pFATFile->CurrentSectorNo = 0;
+  }
+  pFATFile->DirectoryEntry = Entry;
+  pFATFile->FileSize = NewSize;
+  pFATFile->LastClusterNo = NewLastClusterNo;
+  return RecordFileResult(pFATFile, ior_OK);
+}
+
+// ---------------------------------------------------------------- positioning
+
+// Loads the sector of Position (inside the file) into the buffer: walks the
+// chain to its cluster, from the current cluster when that lies on the way.
+static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+  const uint8 DiskNo = uint8(pFATFile->DiskNo);
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const uint32 SectorsPerCluster = pDisk->BPB.BPB1.SectorsPerCluster;
+  if (SectorsPerCluster == 0) return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
+  const uint32 SectorIndex = Position / SectorSize;
+  const uint32 ClusterOrdinalNo = SectorIndex / SectorsPerCluster;
+  const uint32 SectorInCluster = SectorIndex % SectorsPerCluster;
+
+  uint32 ClusterNo = pFATFile->FirstClusterNo;
+  uint32 OrdinalNo = 0;
+  if (pFATFile->CurClusterOrdinalNo != 0 && pFATFile->CurClusterOrdinalNo <= ClusterOrdinalNo) {
+    ClusterNo = pFATFile->CurrentClusterNo;
+    OrdinalNo = pFATFile->CurClusterOrdinalNo;
+  }
+  // A chain shorter than the size, or one that leaves the volume's clusters, is damage.
+  if (!IsDataCluster(pDisk, ClusterNo)) return RecordFileResult(pFATFile, ior_FS_DAMAGED);
+  for (; OrdinalNo < ClusterOrdinalNo; OrdinalNo++) {
+    uint32 NextClusterNo;
+    const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, &NextClusterNo);
+    if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
+    if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER || !IsDataCluster(pDisk, NextClusterNo))
+      return RecordFileResult(pFATFile, ior_FS_DAMAGED);
+    ClusterNo = NextClusterNo;
+  }
+
+  const tIORes Res =
+      DiskReadSectorLBA(pFATFS, DiskNo, GetClusterLBA(&pDisk->BPB, ClusterNo) + SectorInCluster, 1, pFATFile->aSector);
+  pFATFile->BufferedDataState = Res == ior_OK ? fbds_VALID : fbds_INVALID;
+  if (Res == ior_OK) {
+    pFATFile->CurrentClusterNo = ClusterNo;
+    pFATFile->CurrentSectorNo = SectorInCluster;
+    pFATFile->CurClusterOrdinalNo = ClusterOrdinalNo;
+    SetPosition(pFATFile, Position);
+  }
+  return RecordFileResult(pFATFile, Res);
+}
+
+tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+  if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax) return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
+  if (pFATFile->VolumeSerialNumber != pFATFS->aLogicDisks[pFATFile->DiskNo].VolumeSerialNumber)
+    return RecordFileResult(pFATFile, ior_ERR_MEDIA_CHANGED);
+  const int IsSameSector = pFATFile->FilePosition / SectorSize == Position / SectorSize;
+  tIORes Res;
+
+  if (Position > pFATFile->FileSize) {
+    if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+    if (!IsSameSector && (Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
+    Res = GrowFile(pFATFS, pFATFile, Position - pFATFile->FileSize);
+    if (Res != ior_OK) return Res;
+    pFATFile->IsTimeUpdateNeeded = 1;
+    if (!IsSameSector) pFATFile->BufferedDataState = fbds_INVALID;
+    SetPosition(pFATFile, Position);  // nothing is read: the new clusters are not cleared
+    return RecordFileResult(pFATFile, ior_OK);
+  }
+
+  if (Position == pFATFile->FileSize) {
+    // Nothing is read: the end of a file may lie in a cluster it does not have yet.
+    if (!IsSameSector) {
+      if ((Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
+      pFATFile->BufferedDataState = fbds_INVALID;
+    }
+    SetPosition(pFATFile, Position);
+    return RecordFileResult(pFATFile, ior_OK);
+  }
+
+  if (pFATFile->BufferedDataState != fbds_INVALID && IsSameSector) {
+    SetPosition(pFATFile, Position);
+    return RecordFileResult(pFATFile, ior_OK);
+  }
+  if ((Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
+  return LoadSectorAt(pFATFS, pFATFile, Position);
+}
+
+// ---------------------------------------------------------------- read and write
+
+// Bytes of n items of size; ior_ARGUMENT_OUT_OF_RANGE when the product overflows.
+static tIORes ItemBytes(size_t size, size_t n, size_t* pBytes) {
+  return __builtin_mul_overflow(size, n, pBytes) ? ior_ARGUMENT_OUT_OF_RANGE : ior_OK;
+}
+
+static size_t ChunkInSector(const tFATFile* pFATFile, size_t BytesLeft) {
+  const size_t Room = SectorSize - pFATFile->SectorPosition;
+  return BytesLeft < Room ? BytesLeft : Room;
+}
+
+size_t FAT_fread(tFATFS* pFATFS, tIORes* pIORes, void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !ptr || !pFATFile) {
+    *pIORes = ior_INVALID_ARGUMENT;
+    return 0;
+  }
+  tIORes Res = CheckFileUsable(pFATFile);
+  size_t Bytes = 0;
+  if (Res == ior_OK) Res = ItemBytes(size, n, &Bytes);
+  if (Res != ior_OK) {
+    *pIORes = Res;
+    return 0;
+  }
+  // Whole items only, and not past the end.
+  const uint32 Remaining = pFATFile->FileSize - pFATFile->FilePosition;
+  if (Bytes > Remaining) Bytes = Remaining - Remaining % size;
+  if (Bytes == 0) {
+    *pIORes = RecordFileResult(pFATFile, ior_OK);  // the end of a file is no error
+    return 0;
+  }
+
+  Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);  // loads the buffer, checks the medium
+  uint8* pDest = static_cast<uint8*>(ptr);
+  size_t Done = 0;
+  while (Res == ior_OK && Done < Bytes) {
+    const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
+    __builtin_memcpy(pDest + Done, pFATFile->aSector + pFATFile->SectorPosition, Chunk);
+    Done += Chunk;
+    Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));
+  }
+  *pIORes = Res;
+  return Done / size;
+}
+
+size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
+  if (!pIORes) return 0;
+  if (!pFATFS || !ptr || !pFATFile) {
+    *pIORes = ior_INVALID_ARGUMENT;
+    return 0;
+  }
+  tIORes Res = CheckFileUsable(pFATFile);
+  // The open mode is not consulted: the entry's attribute decides.
+  if (Res == ior_OK && (pFATFile->DirectoryEntry.Attribute & dea_READ_ONLY)) Res = ior_PROHIBITED;
+  size_t Bytes = 0;
+  if (Res == ior_OK) Res = ItemBytes(size, n, &Bytes);
+  if (Res != ior_OK) {
+    *pIORes = Res;
+    return 0;
+  }
+  // A file cannot pass 4 GiB - 1: write the whole items that fit.
+  const uint32 Room = MaxFileSize - pFATFile->FilePosition;
+  const int IsCut = Bytes > Room;
+  if (IsCut) Bytes = Room - Room % size;
+  if (Bytes == 0) {
+    *pIORes = IsCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordFileResult(pFATFile, ior_OK);
+    return 0;
+  }
+
+  // All clusters at once, before any data is copied: a full volume leaves
+  // the file as it was.
+  const uint32 End = pFATFile->FilePosition + uint32(Bytes);
+  if (End > pFATFile->FileSize) {
+    Res = GrowFile(pFATFS, pFATFile, End - pFATFile->FileSize);
+    if (Res != ior_OK) {
+      *pIORes = Res;
+      return 0;
+    }
+  }
+
+  Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
+  const uint8* pSrc = static_cast<const uint8*>(ptr);
+  size_t Done = 0;
+  while (Res == ior_OK && Done < Bytes) {
+    const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
+    __builtin_memcpy(pFATFile->aSector + pFATFile->SectorPosition, pSrc + Done, Chunk);
+    pFATFile->BufferedDataState = fbds_VALID_UNFLUSHED;
+    pFATFile->IsTimeUpdateNeeded = 1;
+    Done += Chunk;
+    // Leaving the sector writes it; the next one is read when data follows.
+    Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));
+  }
+  if (Res == ior_OK && IsCut) Res = RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+  *pIORes = Res;
+  return Done / size;
+}
+
+}  // namespace lorvex

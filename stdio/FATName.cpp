@@ -1,0 +1,106 @@
+// Short (8.3) names: validation, conversion between a name string and the
+// space-padded Name and Extension fields of a directory entry, and the few
+// name tests that path lookup and the directory walks share.
+#include "stdio/FATOpsInt.h"
+
+namespace lorvex {
+
+// The dot is in the set too, but it separates name and extension before the
+// set is consulted.
+const char aInvalid8Dot3NameChars[17] = "\"*+,./:;<=>?[\\]|";
+
+static constexpr uint8 DeletedMark = 0xE5;
+static constexpr uint8 EscapedE5 = 0x05;  // a leading 0xE5 of a name, as stored on disk
+
+char upcase(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// ---------------------------------------------------------------- validation
+
+// 1 when byte c at index i may stand in a name or extension.
+static int IsValidNameChar(uint8 c, int i) {
+  if (i == 0 && c == EscapedE5) return 1;
+  if (i == 0 && c == DeletedMark) return 0;
+  if (c <= 0x20) return 0;
+  for (uint k = 0; k < sizeof(aInvalid8Dot3NameChars); k++)
+    if (c == uint8(aInvalid8Dot3NameChars[k])) return 0;
+  return 1;
+}
+
+int IsValid8Dot3Name(const char* pName) {
+  if (!pName) return 0;
+  int DotsCount = 0, NameCharsCount = 0, ExtCharsCount = 0;
+  for (int i = 0; pName[i] != 0; i++) {
+    if (i > Max8Dot3NameLen) return 0;  // the 14th character
+    const uint8 c = uint8(pName[i]);
+    if (c == '.') {
+      DotsCount++;
+      continue;
+    }
+    if (DotsCount) ExtCharsCount++;
+    else NameCharsCount++;
+    if (!IsValidNameChar(c, i)) return 0;
+  }
+  return DotsCount <= 1 && NameCharsCount >= 1 && NameCharsCount <= 8 && ExtCharsCount <= 3;
+}
+
+int IsValid8Dot3NameAndSlash(const char* pName) {
+  if (!pName) return 0;
+  int Len = 0;
+  while (pName[Len] != 0 && Len <= Max8Dot3NameLen + 1) Len++;
+  if (Len == 0 || Len > Max8Dot3NameLen + 1) return 0;
+  if (pName[Len - 1] != '\\') return IsValid8Dot3Name(pName);
+  if (Len == 1) return 0;
+  char aName[Max8Dot3NameLen + 1];
+  for (int i = 0; i < Len - 1; i++) aName[i] = pName[i];
+  aName[Len - 1] = 0;
+  return IsValid8Dot3Name(aName);
+}
+
+// ---------------------------------------------------------------- conversion
+
+int _8Dot3NameToDirEntryName(const char* pName, tFATDirectoryEntry* pDirEntry, int IsTrailingSlashAllowed) {
+  if (!pDirEntry) return 0;
+  if (!(IsTrailingSlashAllowed ? IsValid8Dot3NameAndSlash(pName) : IsValid8Dot3Name(pName))) return 0;
+  __builtin_memset(pDirEntry->Name, ' ', sizeof(pDirEntry->Name));
+  __builtin_memset(pDirEntry->Extension, ' ', sizeof(pDirEntry->Extension));
+  uint8* pField = pDirEntry->Name;
+  uint Pos = 0;
+  for (const char* p = pName; *p != 0 && *p != '\\'; p++) {
+    if (*p == '.') {
+      pField = pDirEntry->Extension;
+      Pos = 0;
+      continue;
+    }
+    pField[Pos++] = uint8(upcase(*p));  // validated: at most 8 + 3 characters
+  }
+  return 1;
+}
+
+char* DirEntryNameToASCIIZ(const tFATDirectoryEntry* pDirEntry, char* pBuf) {
+  if (!pBuf) return pBuf;
+  pBuf[0] = 0;
+  if (!pDirEntry || pDirEntry->Name[0] == 0x00 || pDirEntry->Name[0] == DeletedMark) return pBuf;
+  char* p = pBuf;
+  for (uint i = 0; i < sizeof(pDirEntry->Name) && pDirEntry->Name[i] != ' '; i++) *p++ = char(pDirEntry->Name[i]);
+  if (pDirEntry->Extension[0] != ' ') *p++ = '.';
+  for (uint i = 0; i < sizeof(pDirEntry->Extension) && pDirEntry->Extension[i] != ' '; i++)
+    *p++ = char(pDirEntry->Extension[i]);
+  *p = 0;
+  return pBuf;
+}
+
+// ---------------------------------------------------------------- tests used by lookups
+
+int IsHarmlessLastDot(const char* pName, int len) {
+  if (len <= 1) return 0;
+  if (len == 2 && pName[0] == '.' && pName[1] == '.') return 0;
+  return pName[len - 1] == '.';
+}
+
+int IsDotEntryName(const tFATDirectoryEntry* pDirEntry, int DotsCount) {
+  if (pDirEntry->Name[0] != '.') return 0;
+  if (DotsCount == 1) return pDirEntry->Name[1] == ' ';
+  return pDirEntry->Name[1] == '.' && pDirEntry->Name[2] == ' ';
+}
+
+}  // namespace lorvex
