@@ -59,10 +59,11 @@ endfunction()
 #                   [LIBRARIES <lib>...] [STARTUP <lib>] [STANDALONE])
 # A PC program: the start-up (lorvex_startup unless STARTUP names another
 # library that defines _start in section .text.entry), the program's sources,
-# the libraries, the PC platform layer and the compiler's memory functions,
-# linked with our script. STANDALONE links only the start-up and LIBRARIES,
-# nothing of lorvex (the DOS tools bring their own). The ELF is <name>.elf
-# (with a map file beside it), the program file <NAME.COM>.
+# the libraries (lorvex brings the PC platform layer) and the compiler's
+# memory functions, linked with our script. STANDALONE links only the
+# start-up and LIBRARIES, nothing of lorvex (the DOS tools bring their own).
+# The ELF is <name>.elf (with a map file beside it), the program file
+# <NAME.COM>.
 function(lorvex_pc_program name)
   cmake_parse_arguments(arg "STANDALONE" "FILE;STARTUP" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT arg_STARTUP)
@@ -75,7 +76,7 @@ function(lorvex_pc_program name)
   # searched as one group; -u pulls the entry point out of its library.
   set(libs ${arg_LIBRARIES} ${arg_STARTUP})
   if(NOT arg_STANDALONE)
-    list(APPEND libs lorvex_pc lorvex_pc_crt)
+    list(APPEND libs lorvex_pc_crt)
   endif()
   list(REMOVE_DUPLICATES libs)
   string(REPLACE ";" "," libs "${libs}")

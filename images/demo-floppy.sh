@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
 # Builds a bootable FAT12 floppy image from nothing: mkfs.fat makes the
 # filesystem, mcopy puts the files on it, and our boot sector is installed
-# while the floppy keeps its own parameter block, set to start PROGRAM.
+# by our own `bootable` tool, which keeps the floppy's parameter block; the
+# boot sector is set to start PROGRAM.
 #
-#   demo-floppy.sh [-s KB] IMAGE BOOTSECTOR PROGRAM FILE...
+#   demo-floppy.sh [-s KB] [-b BOOTABLE] IMAGE BOOTSECTOR PROGRAM FILE...
 #
-# KB is the floppy size (1440 by default; 720 gives a 720 KB floppy). PROGRAM
-# is the 8.3 name of one of the FILEs (for example RTDEMO.COM).
+# KB is the floppy size (1440 by default; 720 gives a 720 KB floppy). BOOTABLE
+# is the host build of the bootable tool (default: build/bootable/bootable).
+# PROGRAM is the 8.3 name of one of the FILEs (for example RTDEMO.COM).
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 size=1440
-if [ "${1:-}" = "-s" ]; then size=$2; shift 2; fi
+bootable=$root/build/bootable/bootable
+while [ $# -gt 0 ]; do
+  case $1 in
+    -s) size=$2; shift 2 ;;
+    -b) bootable=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 if [ $# -lt 4 ]; then
-  echo "usage: $0 [-s KB] IMAGE BOOTSECTOR PROGRAM FILE..." >&2
+  echo "usage: $0 [-s KB] [-b BOOTABLE] IMAGE BOOTSECTOR PROGRAM FILE..." >&2
   exit 2
+fi
+if [ ! -x "$bootable" ]; then
+  echo "$0: $bootable is not built" >&2
+  exit 1
 fi
 image=$1 boot=$2 program=$3
 shift 3
@@ -36,19 +50,28 @@ fi
 entry_name=$(printf '%-8s%-3s' "$base" "$ext")
 
 tmp=$(mktemp -u "$image.XXXXXX")
-trap 'rm -f "$tmp"' EXIT
-mkfs.fat -C -F 12 -n LORVEX "$tmp" "$size" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$tmp" "$work"' EXIT
+# No volume label: bootable gives the floppy the boot sector's label
+# ("NO NAME"), which then agrees with the root directory (no label entry).
+mkfs.fat -C -F 12 "$tmp" "$size" >/dev/null
 mcopy -i "$tmp" "$@" ::
 
-# Our code: the jump at 0..2 and everything from 3Eh on; bytes 3..3Dh stay
-# the floppy's parameter block. Then the program's name at 1F3h.
-dd if="$boot" of="$tmp" bs=1 count=3 conv=notrunc status=none
-dd if="$boot" of="$tmp" bs=1 skip=$((0x3E)) seek=$((0x3E)) count=$((512 - 0x3E)) conv=notrunc status=none
-printf '%s' "$entry_name" | dd of="$tmp" bs=1 seek=$((0x1F3)) conv=notrunc status=none
+# The boot sector names the program it starts at 1F3h.
+cp "$boot" "$work/BOOT.BIN"
+printf '%s' "$entry_name" | dd of="$work/BOOT.BIN" bs=1 seek=$((0x1F3)) conv=notrunc status=none
+# bootable works on drive A:, which on the host is FDDA.IMG in the current folder.
+ln -s "$(realpath "$tmp")" "$work/FDDA.IMG"
+out=$(cd "$work" && "$bootable" BOOT.BIN a:)
+if [[ $out != *$'Writing changed boot sector...\n  OK.' ]]; then
+  printf '%s: bootable failed:\n%s\n' "$0" "$out" >&2
+  exit 1
+fi
 
 if ! mdir -i "$tmp" -b "::$program" >/dev/null 2>&1; then
   echo "$0: $program is not among the files put on the floppy" >&2
   exit 1
 fi
 mv "$tmp" "$image"
+rm -rf "$work"
 trap - EXIT

@@ -2,6 +2,7 @@
 // a boot-sector load from a DOS start, runs main and the exit handlers, and
 // ends the program the way it was started.
 #include "startup/startup.h"
+#include "stdlib/stdlib.h"
 #include "types.h"
 
 int main();
@@ -11,21 +12,17 @@ namespace lorvex {
 int IsLoadedByBootsector = 1;
 int FATBootDiskHint = -1;
 
-// Defined with the exit handlers (stdlib/atexit). A program that never
-// registers one does not link that module, and has nothing to run.
-[[gnu::weak]] void _atexitIterator();
-
 [[noreturn]] void cstart(int isLoadedByBootsector);
 
 namespace {
 
 // Where our boot sector's parameter block keeps the boot drive.
-constexpr uint16 kBootSectorSegment = 0x0000;
-constexpr uint16 kBootDriveOffset = 0x7C24;
+constexpr uint16 BOOT_SECTOR_SEGMENT = 0x0000;
+constexpr uint16 BOOT_DRIVE_OFFSET = 0x7C24;
 // Offset of the environment's segment in the program segment prefix.
-constexpr uint16 kPspEnvironment = 0x2C;
+constexpr uint16 PSP_ENVIRONMENT = 0x2C;
 // DOS limits an environment to 32 KiB.
-constexpr uint16 kEnvironmentMax = 0x8000;
+constexpr uint16 ENVIRONMENT_MAX = 0x8000;
 
 uint16 CodeSegment() {
   uint16 cs;
@@ -47,7 +44,7 @@ uint16 PeekWord(uint16 seg, uint16 off) {
 }
 
 int DriveFromBootSector() {
-  const int drive = PeekByte(kBootSectorSegment, kBootDriveOffset);
+  const int drive = PeekByte(BOOT_SECTOR_SEGMENT, BOOT_DRIVE_OFFSET);
   return drive >= 0x80 ? drive - 0x7E : drive;
 }
 
@@ -56,12 +53,12 @@ int DriveFromBootSector() {
 // Returns -1 when there is no environment or the path has no drive letter.
 int DriveFromProgramPath() {
   const uint16 psp = CodeSegment();  // a .COM program's code segment is its prefix
-  const uint16 env = PeekWord(psp, kPspEnvironment);
+  const uint16 env = PeekWord(psp, PSP_ENVIRONMENT);
   if (env == 0) return -1;
   uint16 off = 0;
   while (PeekByte(env, off) != 0) {
     while (PeekByte(env, off) != 0) {
-      if (++off >= kEnvironmentMax) return -1;
+      if (++off >= ENVIRONMENT_MAX) return -1;
     }
     ++off;
   }
@@ -102,7 +99,7 @@ void DosDiskReset() {
 
   (void)main();  // its result is not the exit code: a DOS start always ends with 0
 
-  if (_atexitIterator) _atexitIterator();
+  _atexitIterator();
   if (IsLoadedByBootsector) HaltForever();  // nothing to return to
   DosExit(0);
 }

@@ -301,20 +301,25 @@ tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
   const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
   const uint32 VolumeLBA = pDisk->DiskLocation.PartitionEntry.StartSectorLBA;
 
-  tFATBootSector BootSector;
-  tIORes Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA, 1, &BootSector);
+  // One sector buffer serves both reads: the parameter block is copied into
+  // the disk record before the FSInfo sector is read.
+  union {
+    tFATBootSector Boot;
+    tFAT32FSInfoSector FSInfo;
+  } Sector;
+  tIORes Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA, 1, &Sector);
   if (Res != ior_OK) return Res;
-  if (BootSector.Signature0xAA55 != BootSignature) return ior_FS_DAMAGED;
-  InitDiskFromBPB(pFATFS, pDisk, &BootSector.BPB);
+  if (Sector.Boot.Signature0xAA55 != BootSignature) return ior_FS_DAMAGED;
+  InitDiskFromBPB(pFATFS, pDisk, &Sector.Boot.BPB);
   if (!pDisk->IsValid) return ior_FS_DAMAGED;
   if (pDisk->FATType != ft_FAT32) return ior_OK;
 
-  tFAT32FSInfoSector FSInfo;
-  Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + pDisk->BPB.BPB2.FAT32.FSInfoSectorNo, 1, &FSInfo);
+  Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + pDisk->BPB.BPB2.FAT32.FSInfoSectorNo, 1, &Sector);
   if (Res != ior_OK) {
     pDisk->IsValid = 0;
     return Res;
   }
+  const tFAT32FSInfoSector& FSInfo = Sector.FSInfo;
   if (FSInfo.LeadingSignature0x41615252 != FSInfoLeadingSignature ||
       FSInfo.StrucSignature0x61417272 != FSInfoStrucSignature ||
       FSInfo.TrailingSignature0xAA550000 != FSInfoTrailingSignature) {

@@ -183,8 +183,9 @@ def test_volume_is_what_the_engine_expects(copy, letter):
     if number is not None:
         assert total <= next(p["size"] for p in partitions(path) if p["number"] == number)
     else:
-        # imgprobe maps floppy sectors through a fixed 2-head, 18-sector geometry.
-        assert (bpb["HeadsPerCylinder"], bpb["SectorsPerTrack"]) == (2, 18)
+        # The floppy emulation takes a standard-sized image's geometry from its size.
+        standard = {2880: (2, 18), 1440: (2, 9)}
+        assert (bpb["HeadsPerCylinder"], bpb["SectorsPerTrack"]) == standard[total]
         assert total * 512 == os.path.getsize(path)
 
     # Empty root directory: its first entry is the end marker.

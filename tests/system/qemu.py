@@ -151,8 +151,8 @@ class Qemu:
         return self.read_memory(0xA0000, MODE13_WIDTH * MODE13_HEIGHT)
 
     def screendump(self, path):
-        """A picture of the display (PPM)."""
-        self.qmp("screendump", filename=os.path.abspath(path))
+        """A picture of the display, as a PNG file."""
+        self.qmp("screendump", filename=os.path.abspath(path), format="png")
 
     def send_key(self, *qcodes, hold_ms=50):
         """Presses the keys together (for example "shift", "a"), then lets go."""

@@ -2,8 +2,13 @@
 // using nothing of the library: initialised and zeroed static data, constant
 // data through DS, switch tables and function pointers, the compiler's
 // memory functions, 32-bit arithmetic, and how the program was started.
+// Started from DOS it also checks the drive hint (the program runs from C:),
+// that int86x comes back from interrupt 25h, which returns with an extra word
+// on the stack, and that it passes segment registers in and out.
 // Prints one line through the BIOS teletype: "smoke: ok boot=B hint=H" or
-// "smoke: failed N" with the number of the first failed check.
+// "smoke: failed N" with the number of the first failed check; started from
+// DOS, a failure also ends the program with exit code N.
+#include "dos/dos.h"
 #include "startup/startup.h"
 #include "types.h"
 
@@ -78,10 +83,44 @@ int Check() {
   return 0;
 }
 
+int CheckDos() {
+  if (lorvex::FATBootDiskHint != 2) return 9;
+  // Absolute disk read of one sector of C:.
+  static char sector[512];
+  lorvex::REGS regs = {};
+  regs.h.al = 2;
+  regs.x.cx = 1;
+  regs.x.dx = 0;
+  regs.x.bx = static_cast<lorvex::uint16>(reinterpret_cast<lorvex::uint32>(sector));
+  volatile int canary = 0x5A5A;
+  const int ax = lorvex::int86(0x25, &regs, &regs);
+  if (canary != 0x5A5A || ax != regs.x.ax || regs.x.cflag != 0) return 10;
+  // Segment registers in and out: set the disk transfer address from DS:DX
+  // (DOS function 1Ah), read it back in ES:BX (function 2Fh).
+  static char transfer[128];
+  const lorvex::uint16 offset = static_cast<lorvex::uint16>(reinterpret_cast<lorvex::uint32>(transfer));
+  lorvex::SREGS segregs;
+  lorvex::segread(&segregs);
+  const lorvex::uint16 ours = segregs.ds;
+  regs = {};
+  regs.h.ah = 0x1A;
+  regs.x.dx = offset;
+  lorvex::int86x(0x21, &regs, &regs, &segregs);
+  regs = {};
+  regs.h.ah = 0x2F;
+  segregs.es = 0;
+  lorvex::int86x(0x21, &regs, &regs, &segregs);
+  if (segregs.es != ours || regs.x.bx != offset) return 11;
+  lorvex::segread(&segregs);
+  if (segregs.es != ours || segregs.ds != ours) return 12;  // ours again after the calls
+  return 0;
+}
+
 }  // namespace
 
 int main() {
-  const int failed = Check();
+  int failed = Check();
+  if (failed == 0 && !lorvex::IsLoadedByBootsector) failed = CheckDos();
   if (failed != 0) {
     Print("smoke: failed ");
     PrintInt(failed);
@@ -92,5 +131,10 @@ int main() {
     PrintInt(lorvex::FATBootDiskHint);
   }
   Print("\r\n");
+  if (failed != 0 && !lorvex::IsLoadedByBootsector) {
+    lorvex::REGS regs = {};
+    regs.x.ax = static_cast<lorvex::uint16>(0x4C00 | failed);  // DOS: terminate with code
+    lorvex::int86(0x21, &regs, &regs);
+  }
   return 0;
 }

@@ -1,0 +1,78 @@
+// The BIOS disk services over disk image files: the same functions, argument
+// and result types as the real-mode BIOS disk services, for the host.
+//
+// Drives 0x00 and 0x01 (floppies) and 0x80 to 0x83 (hard disks) exist when
+// an image of the open set (host/diskimage.h) stands for them. Hard disks are
+// addressed by LBA; floppies by cylinder, head and sector, as on a PC. One
+// flat address space: buffers need no alignment and there is no DMA boundary.
+//
+// Every failure (no image, a sector outside the image, a CHS address outside
+// the drive's geometry, a failed seek, read, write or flush) gives
+// ior_ERR_IO; no other error code comes out of this module.
+#pragma once
+
+#include <stddef.h>
+
+#include "stdio/FATRecs.h"
+#include "types.h"
+
+namespace lorvex {
+
+enum tBIOSDriveType : uint8 {
+  bdt_NO_DRIVE = 0,
+  bdt_REMOVABLE_NO_CHANGE_CTRL = 1,  // floppy without change line
+  bdt_REMOVABLE_WITH_CHANGE_CTRL = 2,
+  bdt_HARD_DRIVE = 3,
+};
+
+// ---------------------------------------------------------------- CHS helpers
+
+// The packed cylinder/sector word: bits 0-5 sector, 6-7 cylinder bits 8-9,
+// 8-15 cylinder bits 0-7.
+uint8 BIOS_UnpackSector(uint16 PackedCylSec);
+uint16 BIOS_UnpackCylinder(uint16 PackedCylSec);
+uint16 BIOS_PackCylSec(uint16 Cylinder, uint8 Sector);
+// Only SectorsPerTrack and HeadsPerCylinder of pBPB are used.
+uint32 BIOS_CHS2LBA(const tFATBPB* pBPB, uint16 Cylinder, uint8 Head, uint8 Sector);
+void BIOS_LBA2CHS(const tFATBPB* pBPB, uint32 LBA, uint16* pCylinder, uint8* pHead, uint8* pSector);
+
+// ---------------------------------------------------------------- drives
+
+int BIOS_IsFloppyDisk(uint8 Drive);  // bit 7 clear
+int BIOS_IsHardDisk(uint8 Drive);    // bit 7 set
+// Nothing to reset on an image: 1.
+int BIOS_ResetFloppyDisk(uint8 Drive);
+int BIOS_ResetHardDisk(uint8 Drive);
+int BIOS_ResetDisk(uint8 Drive);
+// Floppy numbers with an image: bdt_REMOVABLE_NO_CHANGE_CTRL; hard-disk
+// numbers 0x80-0x83 with an image: bdt_HARD_DRIVE; else bdt_NO_DRIVE.
+tBIOSDriveType BIOS_GetDriveType(uint8 Drive);
+// For a known drive with an image: stores the highest head number and the
+// packed highest cylinder/sectors per track, returns 1. Otherwise returns 0
+// and stores nothing.
+int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylSec);
+// 1 for hard-disk numbers, 0 for floppy numbers, image or not.
+int BIOS_IsExtendedRWSupported(uint8 Drive);
+// Returns p: no memory region to avoid on the host.
+void* AlignBuf(void* p, size_t size);
+void* Far2Near(void* p, size_t size);
+
+// ---------------------------------------------------------------- transfers
+
+// SectorCount sectors at cylinder/head/sector of Drive's emulated geometry.
+[[nodiscard]] tIORes BIOS_ReadSector(uint8 Drive, uint8 Head, uint16 PackedCylSec, uint8 SectorCount, void* pBuf);
+[[nodiscard]] tIORes BIOS_WriteSector(uint8 Drive, uint8 Head, uint16 PackedCylSec, uint8 SectorCount,
+                                      const void* pBuf);
+// SectorCount sectors from sector LBA of the image.
+[[nodiscard]] tIORes BIOS_ExtendedReadSector(uint8 Drive, uint32 LBA, uint8 SectorCount, void* pBuf);
+[[nodiscard]] tIORes BIOS_ExtendedWriteSector(uint8 Drive, uint32 LBA, uint8 SectorCount, const void* pBuf);
+// SectorCount sectors from drive-absolute sector LBA, one sector per
+// transfer: LBA on hard disks; on floppies turned into cylinder/head/sector
+// with pBPB's geometry (the volume's own), or the drive's when pBPB is none.
+// A failure returns at once; the sectors before it are transferred.
+// SectorCount 0 transfers nothing and gives ior_OK.
+[[nodiscard]] tIORes BIOS_ReadSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, void* pBuf);
+[[nodiscard]] tIORes BIOS_WriteSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount,
+                                         const void* pBuf);
+
+}  // namespace lorvex
