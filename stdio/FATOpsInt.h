@@ -56,7 +56,8 @@ int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes);
 // walk recurses once per level; a volume whose ".." entries lead round in a
 // cycle would make it recurse without end, so deeper trees count as damaged.
 // 64 levels are far more than a DOS path (64 characters, so 32 levels) can
-// name, and keep the walk's stack within a few kilobytes.
+// name, and keep the walk's stack near 5 KB (80 bytes a level in the PC
+// build).
 inline constexpr uint MaxDirDepth = 64;
 
 // Writes the full path of directory DirClusterNo of DiskNo into [pBuf,

@@ -304,28 +304,37 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
   return ior_OK;
 }
 
+// What every level of the walk shares, passed as one pointer so that each
+// level's frame stays small.
+struct tCurDirWalk {
+  tFATFS* pFATFS;
+  uint8 DiskNo;
+  char* pAfterBuf;
+  tIORes Res;  // the first failure
+};
+
 // Appends c at *pp while it lies inside the buffer.
 static void PutChar(char** pp, char* pAfterBuf, char c) {
   if (*pp < pAfterBuf) *(*pp)++ = c;
 }
 
-static char* CurDirLevel(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
-                         tIORes* pErrorCode, uint Depth) {
+static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, uint Depth) {
   int IsRoot = 0;
   uint32 UpDirClusterNo = 0;
   uint8 aName[11];
-  tIORes Res = FindNameInParent(pFATFS, DiskNo, DirClusterNo, &IsRoot, &UpDirClusterNo, aName);
+  tIORes Res = FindNameInParent(pWalk->pFATFS, pWalk->DiskNo, DirClusterNo, &IsRoot, &UpDirClusterNo, aName);
   if (Res == ior_OK && !IsRoot && Depth >= MaxDirDepth) Res = ior_FS_DAMAGED;  // ".." entries in a cycle
   if (Res != ior_OK) {
-    *pErrorCode = Res;
+    pWalk->Res = Res;
     return pBuf;
   }
 
   char* p = pBuf;
+  char* const pAfterBuf = pWalk->pAfterBuf;
   if (IsRoot) {
     // "X:\" with the zero behind it; the backslash's position is returned so
     // that the level below writes its own backslash over it.
-    PutChar(&p, pAfterBuf, char('A' + DiskNo));
+    PutChar(&p, pAfterBuf, char('A' + pWalk->DiskNo));
     PutChar(&p, pAfterBuf, ':');
     char* pSlash = p;
     PutChar(&p, pAfterBuf, '\\');
@@ -333,12 +342,8 @@ static char* CurDirLevel(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char
     return pSlash;
   }
 
-  tIORes LevelRes = ior_OK;
-  p = CurDirLevel(pFATFS, DiskNo, UpDirClusterNo, pBuf, pAfterBuf, &LevelRes, Depth + 1);
-  if (LevelRes != ior_OK) {
-    *pErrorCode = LevelRes;
-    return pBuf;
-  }
+  p = CurDirLevel(pWalk, UpDirClusterNo, pBuf, Depth + 1);
+  if (pWalk->Res != ior_OK) return pBuf;
   PutChar(&p, pAfterBuf, '\\');
   for (uint i = 0; i < 8 && aName[i] != ' '; i++) PutChar(&p, pAfterBuf, char(aName[i]));
   if (aName[8] != ' ') PutChar(&p, pAfterBuf, '.');
@@ -349,7 +354,10 @@ static char* CurDirLevel(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char
 
 char* GetCurDirRecursive(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
                          tIORes* pErrorCode) {
-  return CurDirLevel(pFATFS, DiskNo, DirClusterNo, pBuf, pAfterBuf, pErrorCode, 0);
+  tCurDirWalk Walk = {pFATFS, DiskNo, pAfterBuf, ior_OK};
+  char* p = CurDirLevel(&Walk, DirClusterNo, pBuf, 0);
+  if (Walk.Res != ior_OK) *pErrorCode = Walk.Res;
+  return p;
 }
 
 char* FAT_getcwd(tFATFS* pFATFS, tIORes* pIORes, char* pBuf, size_t BufLen) {
