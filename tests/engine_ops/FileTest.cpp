@@ -427,6 +427,27 @@ TEST_F(FileTest, WholeItemsOnly) {
   ASSERT_TRUE(FAT_fclose(FS, &R, &File));
 }
 
+TEST_F(FileTest, AFileNeverPassesFourGigabytes) {
+  // A record standing at the largest size: only the arithmetic is tested,
+  // nothing reaches the disk.
+  WriteFile("FILE1", {});
+  const struct {
+    uint32_t Position;
+    size_t Size, Count;
+  } kCases[] = {{0xFFFFFFFF, 1, 1}, {0xFFFFFFF8, 16, 1}, {0xFFFFFFFE, 2, 1}};  // no whole item fits
+  for (const auto& c : kCases) {
+    tFATFile File{};
+    ASSERT_TRUE(FAT_fopen(FS, &R, &File, "FILE1", "r+"));
+    File.FileSize = File.FilePosition = c.Position;
+    const std::vector<uint8_t> Data(c.Size * c.Count);
+    EXPECT_EQ(FAT_fwrite(FS, &R, Data.data(), c.Size, c.Count, &File), 0u);
+    EXPECT_EQ(R, ior_ARGUMENT_OUT_OF_RANGE);
+    EXPECT_EQ(File.FileSize, c.Position);
+    File.IsOpen = 0;  // dropped without a close: its size is not the entry's
+  }
+  EXPECT_EQ(FileEntry("FILE1").DirEntry.Size, 0u);
+}
+
 // ---------------------------------------------------------------- close and time
 
 TEST_F(FileTest, CloseStampsTheWriteTimeOnlyAfterWrites) {

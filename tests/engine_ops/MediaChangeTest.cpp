@@ -126,5 +126,25 @@ TEST_F(OpsTest, AnEmptyDriveFreezesTheFileButNotTheDisk) {
   ExpectFsckClean();
 }
 
+TEST_F(OpsTest, AListingOfTheOldMediumFailsUntilRewound) {
+  Mount(Floppy144());
+  P.IdleAnswer = 1;
+  ASSERT_TRUE(Mkdir("OLD"));
+  tReadDirState Dir;
+  ASSERT_TRUE(FAT_opendir(FS, &R, "\\", &Dir));
+  VolumeSpec Other = Floppy144();
+  Other.Serial = 0x12345678;
+  FormatVolume(P.Drives[0x00], 0, Other);
+  EXPECT_EQ(Lookup("\\OLD"), ior_NOT_FOUND) << "noticed elsewhere: A: now holds the new floppy";
+  tFATDirectoryEntry Entry;
+  for (int i = 0; i < 2; i++) {
+    EXPECT_FALSE(FAT_readdir(FS, &R, &Dir, &Entry));
+    EXPECT_EQ(R, ior_ERR_MEDIA_CHANGED);
+  }
+  ASSERT_TRUE(FAT_rewinddir(FS, &R, &Dir));
+  EXPECT_FALSE(FAT_readdir(FS, &R, &Dir, &Entry));
+  EXPECT_EQ(R, ior_NO_MORE_FILES) << "the new floppy's empty root";
+}
+
 }  // namespace
 }  // namespace opstest
