@@ -35,7 +35,8 @@ int FAT_closedir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) {
 int FAT_rewinddir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) {
   if (!pIORes) return 0;
   if (!pFATFS || !pReadDirState) return Finish(pIORes, ior_INVALID_ARGUMENT);
-  if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax)
+    return Finish(pIORes, ior_INVALID_ARGUMENT);  // never set up
   InitReadDirState(pFATFS, pReadDirState, uint8(pReadDirState->DiskNo), pReadDirState->FirstClusterNo);
   return Finish(pIORes, ior_OK);
 }

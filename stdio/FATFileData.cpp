@@ -110,7 +110,8 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
 }
 
 tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
-  if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax) return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
+  if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax)
+    return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
   if (pFATFile->VolumeSerialNumber != pFATFS->aLogicDisks[pFATFile->DiskNo].VolumeSerialNumber)
     return RecordFileResult(pFATFile, ior_ERR_MEDIA_CHANGED);
   const int IsSameSector = pFATFile->FilePosition / SectorSize == Position / SectorSize;

@@ -264,7 +264,8 @@ TEST_P(FileDataTest, SeeksLandOnTheRightByte) {
   tFATFile File{};
   ASSERT_TRUE(FAT_fopen(FS, &R, &File, "FILE1", "rb"));
   // Forward, backward, across sectors and clusters, and to the very end.
-  const uint32_t kPositions[] = {0, 511, 512, 513, CS - 1, CS, CS + 1, 3 * CS + 7, 5, 2 * CS, 4 * CS, Size - 1, 1, Size};
+  const uint32_t kPositions[] = {0,  511,    512,    513,      CS - 1, CS, CS + 1,
+                                3 * CS + 7, 5, 2 * CS, 4 * CS, Size - 1, 1,  Size};
   for (uint32_t Pos : kPositions) {
     ASSERT_TRUE(FAT_fseek(FS, &R, &File, Pos)) << Pos;
     uint32_t Told = 0;

@@ -112,7 +112,8 @@ TEST(Names, HarmlessLastDot) {
   struct {
     const char* pName;
     int Expected;
-  } const kCases[] = {{"", 0}, {".", 0}, {"..", 0}, {"A.", 1}, {"FILE.TXT.", 1}, {"FILE.TXT..", 1}, {"A", 0}, {"AB", 0}};
+  } const kCases[] = {{"", 0},          {".", 0},           {"..", 0}, {"A.", 1},
+                      {"FILE.TXT.", 1}, {"FILE.TXT..", 1}, {"A", 0},  {"AB", 0}};
   for (const auto& c : kCases) EXPECT_EQ(IsHarmlessLastDot(c.pName, int(std::strlen(c.pName))), c.Expected) << c.pName;
 }
 
