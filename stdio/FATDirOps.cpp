@@ -124,6 +124,26 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
   return ior_OK;
 }
 
+// After a failed CreateNewDirEntry: 1 when the new directory's entry is not
+// (or no longer) in the parent, so that its cluster may go back to the free
+// pool. The entry can have been written before the failure (when the
+// parent grew and clearing its new cluster failed); it is then marked
+// deleted. 0 when that cannot be made sure: the cluster then stays
+// allocated, lost rather than owned twice.
+static int DropCreatedEntry(tFATFS* pFATFS, const tReadDirState* pCursor, const tFATDirectoryEntry* pNewEntry) {
+  tReadDirState State = *pCursor;
+  tFATDirectoryEntry AtCursor;
+  const tIORes Res = ReadDirEntry(pFATFS, &State, &AtCursor, 0);
+  if (Res == ior_NOT_FOUND) return 1;  // the walk ended without a slot: nothing was written
+  if (Res != ior_OK) return 0;
+  if (__builtin_memcmp(AtCursor.Name, pNewEntry->Name, 11) != 0 ||
+      GetDirEntryFirstClusterNo(&AtCursor) != GetDirEntryFirstClusterNo(pNewEntry))
+    return 1;
+  AtCursor.Name[0] = DeletedMark;
+  State = *pCursor;
+  return WriteDirEntry(pFATFS, &State, &AtCursor, 0) == ior_OK;
+}
+
 int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
   if (!pIORes) return 0;
   if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
@@ -152,10 +172,14 @@ int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
   pEntry->Size = 0;
 
   Res = WriteNewDirCluster(pFATFS, DiskNo, ClusterNo, pEntry, Found.DirClusterNo);
-  if (Res == ior_OK) Res = CreateNewDirEntry(pFATFS, DiskNo, Found.DirClusterNo, pEntry, &Found.ReadDirState);
+  int IsClusterUnused = 1;
+  if (Res == ior_OK) {
+    Res = CreateNewDirEntry(pFATFS, DiskNo, Found.DirClusterNo, pEntry, &Found.ReadDirState);
+    if (Res != ior_OK) IsClusterUnused = DropCreatedEntry(pFATFS, &Found.ReadDirState, pEntry);
+  }
   // The cluster goes back to the free pool; the failure that made it so is
   // the one to report.
-  if (Res != ior_OK) (void)SetFATEntry(pFATFS, DiskNo, ClusterNo, 0);
+  if (Res != ior_OK && IsClusterUnused) (void)SetFATEntry(pFATFS, DiskNo, ClusterNo, 0);
   return Finish(pIORes, Res);
 }
 

@@ -166,6 +166,8 @@ static tIORes Transfer(uint8 Drive, uint32 LBA, uint8 SectorCount, void* pBuf, b
   FakeDrive& D = It->second;
   if (LBA >= D.SectorsCount || D.SectorsCount - LBA < SectorCount) return ior_ERR_IO;
   uint8_t* p = static_cast<uint8_t*>(pBuf);
+  for (uint32_t i = 0; i < SectorCount && !IsWrite; i++)
+    if (g_pPlatform->FailingReads.count({Drive, LBA + i})) return ior_ERR_IO;
   for (uint32_t i = 0; i < SectorCount; i++) {
     if (IsWrite) std::memcpy(D.At(LBA + i).data(), p + 512 * i, 512);
     else std::memcpy(p + 512 * i, D.Get(LBA + i).data(), 512);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -56,6 +57,7 @@ void FormatVolume(FakeDrive& Drive, uint32_t StartLBA, const VolumeSpec& Spec);
 struct FakePlatform {
   std::unordered_map<uint8_t, FakeDrive> Drives;
   std::unordered_map<uint8_t, size_t> WritesCount;  // write callback calls per drive
+  std::set<std::pair<uint8_t, uint32_t>> FailingReads;  // (drive, sector): reads give ior_ERR_IO
   int IdleAnswer = 0;                               // what the floppy idle test answers
   std::vector<lorvex::tFATFile*> OpenFiles;         // searched by the open-file search
   unsigned Clock[6] = {2004, 2, 29, 13, 45, 58};    // year, month, day, hour, minute, second
