@@ -195,6 +195,7 @@ static int IsFloppyTooLongUnaccessed(tFATFS*, lorvex::time_t, lorvex::time_t* pN
 }
 
 static tFATFile* OpenFileSearch(tFATFS* pFATFS, tReadDirState* pReadDirState, tpOpenFilesMatchFxn pMatch) {
+  if (g_pPlatform->OnOpenFileSearch) g_pPlatform->OnOpenFileSearch();
   for (tFATFile* pFile : g_pPlatform->OpenFiles)
     if (pMatch(pFATFS, pFile, pReadDirState)) return pFile;
   return nullptr;

@@ -7,6 +7,7 @@
 #include <array>
 #include <set>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,7 @@ struct FakePlatform {
   std::set<std::pair<uint8_t, uint32_t>> FailingReads;  // (drive, sector): reads give ior_ERR_IO
   int IdleAnswer = 0;                               // what the floppy idle test answers
   std::vector<lorvex::tFATFile*> OpenFiles;         // searched by the open-file search
+  std::function<void()> OnOpenFileSearch;           // a test's hook into the middle of an operation
   unsigned Clock[6] = {2004, 2, 29, 13, 45, 58};    // year, month, day, hour, minute, second
 
   FakePlatform();

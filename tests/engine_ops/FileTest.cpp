@@ -135,6 +135,29 @@ TEST_F(FileTest, CreateStampsAndTruncateFrees) {
   ExpectFsckClean();
 }
 
+TEST_F(FileTest, FailedTruncationLeavesTheFileWhole) {
+  // "w" empties the entry before it frees the chain: when the entry cannot
+  // be written, no cluster may go back to the free pool while it still
+  // names them. The hook makes the entry's sector unreadable between the
+  // lookup and the truncation.
+  WriteFile("FILE1", Pattern(3000));
+  ASSERT_EQ(FAT_Flush(FS), 1);
+  const uint32_t FreeBefore = FreeClusters();
+  const uint32_t RootLBA = 1 + 2 * FloppySpec_.SectorsPerFAT();
+  P.OnOpenFileSearch = [&] {
+    for (tCacheEntry& Slot : FS->aDirCacheEntries) Cache_ResetIsValid(&Slot);
+    P.FailingReads.insert({0x00, RootLBA});
+  };
+  tFATFile File{};
+  EXPECT_EQ(FAT_fopen(FS, &R, &File, "FILE1", "w"), nullptr);
+  EXPECT_EQ(R, ior_ERR_IO);
+  P.OnOpenFileSearch = nullptr;
+  P.FailingReads.clear();
+  EXPECT_EQ(FreeClusters(), FreeBefore);
+  EXPECT_TRUE(ReadFile("FILE1") == Pattern(3000));
+  ExpectFsckClean();
+}
+
 TEST_F(FileTest, CreatingInAFullFixedRoot) {
   for (uint i = 0; i < 224; i++) WriteFile(("F" + std::to_string(i)).c_str(), {});
   tFATFile File{};
