@@ -158,6 +158,19 @@ TEST_F(FileTest, FailedTruncationLeavesTheFileWhole) {
   ExpectFsckClean();
 }
 
+TEST_F(FileTest, AnOpenThatCannotReadTheFirstSectorLeavesTheRecordClosed) {
+  WriteFile("FILE1", Pattern(10));
+  tFindDirEntryRes Found = FileEntry("FILE1");
+  SetDirEntryFirstClusterNo(&Found.DirEntry, 1);  // damaged: no data cluster
+  ASSERT_EQ(WriteDirEntry(FS, &Found.ReadDirState, &Found.DirEntry, 0), ior_OK);
+  tFATFile File{};
+  P.OpenFiles = {&File};
+  EXPECT_EQ(FAT_fopen(FS, &R, &File, "FILE1", "rb"), nullptr);
+  EXPECT_EQ(R, ior_FS_DAMAGED);
+  EXPECT_EQ(File.IsOpen, 0) << "a failed open never counts as an open file";
+  EXPECT_TRUE(FAT_chmod(FS, &R, "FILE1", 0)) << "not refused as in use by an open file";
+}
+
 TEST_F(FileTest, CreatingInAFullFixedRoot) {
   for (uint i = 0; i < 224; i++) WriteFile(("F" + std::to_string(i)).c_str(), {});
   tFATFile File{};
