@@ -9,9 +9,8 @@
 
 namespace lorvex {
 
-// Unsigned 32 bits, so the whole supported range fits (a signed count would
-// end on 2038-01-19). (time_t)-1, all bits set, marks an error.
-using time_t = uint32;
+// time_t (types.h) is unsigned 32 bits, so the whole supported range fits
+// (a signed count would end on 2038-01-19); (time_t)-1 marks an error.
 
 struct tm {
   int tm_sec;
