@@ -6,16 +6,17 @@
 
 #include <memory>
 
-#include "tests/engine/Volumes.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/Partitions.h"
+#include "tests/support/Volumes.h"
 
 namespace enginetest {
 
 using namespace lorvex;
+using namespace testsupport;
 
 class EngineTest : public ::testing::Test {
  protected:
-  static constexpr uint32_t PartitionStart = 63;
-
   FakePlatform P;
   std::unique_ptr<tFATFS> Owner = std::make_unique<tFATFS>();
   tFATFS* FS = Owner.get();
@@ -35,9 +36,7 @@ class EngineTest : public ::testing::Test {
   // Spec as the one primary partition of drive 0x80, mounted as C:.
   void MountHardDisk(const VolumeSpec& S) {
     Spec = S, Drive = 0x80, DiskNo = 2, VolumeStart = PartitionStart;
-    FakeDrive& D = P.Drives[0x80];
-    WritePartitionTable(D, 0, {{uint8_t(S.IsFAT32 ? 0x0C : 0x06), PartitionStart, S.TotalSectors, 0x80}});
-    FormatVolume(D, PartitionStart, Spec);
+    FormatHardDisk(P.Drives[0x80], Spec);
     ASSERT_EQ(P.Mount(FS, {0x80}, 2), 1);
     ASSERT_TRUE(Disk().IsValid);
   }

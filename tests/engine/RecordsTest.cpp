@@ -2,12 +2,13 @@
 // packed fields.
 #include <gtest/gtest.h>
 
-#include "tests/engine/Volumes.h"
+#include "tests/support/Volumes.h"
 
 namespace enginetest {
 namespace {
 
 using namespace lorvex;
+using namespace testsupport;
 
 TEST(Geometry, FloppyOf144MB) {
   const tFATBPB B = MakeBPB(Floppy144());

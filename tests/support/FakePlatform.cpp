@@ -1,18 +1,13 @@
-#include "tests/engine/FakeDisks.h"
+#include "tests/support/FakePlatform.h"
 
 #include <cstring>
 #include <stdexcept>
 
-namespace enginetest {
+namespace testsupport {
 
 using namespace lorvex;
 
 static FakePlatform* gPlatform = nullptr;
-
-Sector FakeDrive::Get(uint32_t LBA) const {
-  auto It = Sectors.find(LBA);
-  return It == Sectors.end() ? Sector{} : It->second;
-}
 
 FakePlatform::FakePlatform() {
   if (gPlatform) throw std::logic_error("one FakePlatform at a time");
@@ -21,15 +16,18 @@ FakePlatform::FakePlatform() {
 
 FakePlatform::~FakePlatform() { gPlatform = nullptr; }
 
+// ---------------------------------------------------------------- callbacks
+
 static int DoesDriveExist(tFATFS*, uint8 Drive) {
-  auto It = gPlatform->Drives.find(Drive);
+  const auto It = gPlatform->Drives.find(Drive);
   return It != gPlatform->Drives.end() && It->second.Exists ? 1 : 0;
 }
 
+// Logs the transfer, then fails it as the switches say or copies the sectors.
 static tIORes DoTransfer(bool IsWrite, tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 Count, void* pBuf) {
   FakePlatform& P = *gPlatform;
   P.Log.push_back({IsWrite, Drive, LBA, Count, pBPB != nullptr});
-  auto It = P.Drives.find(Drive);
+  const auto It = P.Drives.find(Drive);
   if (It == P.Drives.end() || !It->second.Exists) return ior_ERR_IO;
   int& Changed = P.MediaChangedReports[Drive];
   if (Changed > 0) {
@@ -46,10 +44,8 @@ static tIORes DoTransfer(bool IsWrite, tFATBPB* pBPB, uint8 Drive, uint32 LBA, u
   for (uint32 i = 0; i < Count; i++) {
     if (IsWrite)
       std::memcpy(D.At(LBA + i).data(), pBytes + 512 * i, 512);
-    else {
-      const Sector S = D.Get(LBA + i);
-      std::memcpy(pBytes + 512 * i, S.data(), 512);
-    }
+    else
+      std::memcpy(pBytes + 512 * i, D.Get(LBA + i).data(), 512);
   }
   return ior_OK;
 }
@@ -64,20 +60,29 @@ static tIORes WriteSectors(tFATFS*, tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint
 
 static void GetDateAndTime(tFATFS*, uint* pYear, uint* pMonth, uint* pDay, uint* pHour, uint* pMinute,
                            uint* pSecond) {
-  *pYear = 2004, *pMonth = 2, *pDay = 29, *pHour = 13, *pMinute = 45, *pSecond = 58;
+  const unsigned* c = gPlatform->Clock;
+  *pYear = c[0], *pMonth = c[1], *pDay = c[2], *pHour = c[3], *pMinute = c[4], *pSecond = c[5];
 }
 
+// Each stamp is a new tick, as a real clock would give.
 static int IsFloppyTooLongUnaccessed(tFATFS*, lorvex::time_t, lorvex::time_t* pNewTime) {
-  if (pNewTime) *pNewTime = ++gPlatform->Clock;
+  if (pNewTime) *pNewTime = ++gPlatform->Ticks;
   return gPlatform->IdleAnswer;
 }
 
-static tFATFile* NoOpenFiles(tFATFS*, tReadDirState*, tpOpenFilesMatchFxn) { return nullptr; }
+static tFATFile* OpenFileSearch(tFATFS* pFATFS, tReadDirState* pReadDirState, tpOpenFilesMatchFxn pMatch) {
+  if (gPlatform->OnOpenFileSearch) gPlatform->OnOpenFileSearch();
+  for (tFATFile* pFile : gPlatform->OpenFiles)
+    if (pMatch(pFATFS, pFile, pReadDirState)) return pFile;
+  return nullptr;
+}
 
 int FakePlatform::Mount(tFATFS* pFATFS, const std::vector<uint8_t>& BIOSDrives, int BootDiskHint) {
   return FAT_Init(pFATFS, BIOSDrives.data(), uint(BIOSDrives.size()), DoesDriveExist, ReadSectors, WriteSectors,
-                  GetDateAndTime, IsFloppyTooLongUnaccessed, NoOpenFiles, nullptr, BootDiskHint);
+                  GetDateAndTime, IsFloppyTooLongUnaccessed, OpenFileSearch, nullptr, BootDiskHint);
 }
+
+// ---------------------------------------------------------------- the log
 
 size_t FakePlatform::CountReads() const {
   size_t N = 0;
@@ -96,4 +101,4 @@ static size_t CountTouching(const std::vector<Transfer>& Log, bool IsWrite, uint
 size_t FakePlatform::CountReadsOf(uint8_t Drive, uint32_t LBA) const { return CountTouching(Log, false, Drive, LBA); }
 size_t FakePlatform::CountWritesOf(uint8_t Drive, uint32_t LBA) const { return CountTouching(Log, true, Drive, LBA); }
 
-}  // namespace enginetest
+}  // namespace testsupport
