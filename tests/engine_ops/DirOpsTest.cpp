@@ -17,11 +17,11 @@ class DirOpsTest : public OpsTest {
 
 // ---------------------------------------------------------------- mkdir
 
-class MkdirTest : public OpsTest, public ::testing::WithParamInterface<FatKind> {
+class MkdirTest : public OpsTest, public ::testing::WithParamInterface<tFATType> {
  protected:
   int DiskNo = 0;
   void SetUp() override {
-    if (GetParam() == FatKind::FAT12) Mount(Floppy144());
+    if (GetParam() == ft_FAT12) Mount(Floppy144());
     else MountHardDisk(SmallFAT32()), DiskNo = 2;
   }
 };
@@ -76,8 +76,8 @@ TEST_P(MkdirTest, NewDirectoryHoldsItsDotEntries) {
   ExpectFsckClean(DiskNo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, MkdirTest, ::testing::Values(FatKind::FAT12, FatKind::FAT32),
-                         [](const auto& Info) { return Info.param == FatKind::FAT12 ? "FAT12" : "FAT32"; });
+INSTANTIATE_TEST_SUITE_P(Volumes, MkdirTest, ::testing::Values(ft_FAT12, ft_FAT32),
+                         [](const auto& Info) { return Info.param == ft_FAT12 ? "FAT12" : "FAT32"; });
 
 TEST_F(DirOpsTest, MkdirRefusesBadAndExistingNames) {
   const std::string kBadNames[] = {"",          "\xE5",       "a\x05",      "..",       "\"",        "*",

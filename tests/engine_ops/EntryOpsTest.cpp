@@ -137,10 +137,10 @@ TEST_F(EntryOpsTest, ChmodTogglesOnlyTheReadOnlyBit) {
 
   // A change of nothing writes nothing.
   ASSERT_EQ(FAT_Flush(FS), 1);
-  const size_t Writes = P.WritesCount[0];
+  const size_t Writes = P.CountWrites();
   EXPECT_TRUE(FAT_chmod(FS, &R, "FILE", mt_S_IRWXU));
   ASSERT_EQ(FAT_Flush(FS), 1);
-  EXPECT_EQ(P.WritesCount[0], Writes);
+  EXPECT_EQ(P.CountWrites(), Writes);
   ExpectFsckClean();
 }
 
@@ -227,7 +227,7 @@ TEST(StatvfsMounting, AFloppyIsMountedOnFirstUseOrReportsItsReadError) {
   tFATFS* FS = Owner.get();
   FormatVolume(P.Drives[0x00], 0, Floppy720());
   P.Drives[0x01].SectorsCount = 0;  // a drive whose medium cannot be read
-  ASSERT_EQ(P.Mount(FS, 0), 1);
+  ASSERT_EQ(P.Mount(FS, {0x00, 0x01}), 1);
   ASSERT_FALSE(FS->aLogicDisks[0].IsValid) << "floppies are mounted on first use";
   tIORes R;
   tFATFSStatus s;

@@ -143,7 +143,7 @@ TEST_F(FileTest, FailedTruncationLeavesTheFileWhole) {
   WriteFile("FILE1", Pattern(3000));
   ASSERT_EQ(FAT_Flush(FS), 1);
   const uint32_t FreeBefore = FreeClusters();
-  const uint32_t RootLBA = 1 + 2 * FloppySpec_.SectorsPerFAT();
+  const uint32_t RootLBA = 1 + 2 * FloppySpec_.SectorsPerFAT;
   P.OnOpenFileSearch = [&] {
     for (tCacheEntry& Slot : FS->aDirCacheEntries) Cache_ResetIsValid(&Slot);
     P.FailingReads.insert({0x00, RootLBA});
@@ -233,7 +233,7 @@ class FileDataTest : public OpsTest, public ::testing::WithParamInterface<DataCa
 
   void SetUp() override {
     const VolumeSpec Spec = GetParam().pSpec();
-    if (Spec.Kind == FatKind::FAT12) Mount(Spec);
+    if (Spec.Type() == ft_FAT12) Mount(Spec);
     else MountHardDisk(Spec), DiskNo = 2;
     CS = Spec.ClusterSize();
   }
@@ -491,10 +491,10 @@ TEST_F(FileTest, CloseStampsTheWriteTimeOnlyAfterWrites) {
   WriteFile("FILE1", Pattern(700));
   ASSERT_EQ(FAT_Flush(FS), 1);
   P.Clock[0] = 2020;
-  const size_t WritesBefore = P.WritesCount[0];
+  const size_t WritesBefore = P.CountWrites();
   ReadFile("FILE1");
   ASSERT_EQ(FAT_Flush(FS), 1);
-  EXPECT_EQ(P.WritesCount[0], WritesBefore) << "reading writes nothing";
+  EXPECT_EQ(P.CountWrites(), WritesBefore) << "reading writes nothing";
   EXPECT_EQ(FileEntry("FILE1").DirEntry.LastWriteDate >> 9, 2004u - 1980u);
 
   tFATFile File{};

@@ -63,7 +63,7 @@ TEST_P(MediaChangeTest, OpenFileRefusesTheNewMedium) {
   Other.Serial = 0x12345678;
   FormatVolume(Drive, 0, Other);
   const FakeDrive NewMedium = Drive;
-  P.WritesCount[0x00] = 0;
+  P.Log.clear();
 
   if (How == Noticed::Elsewhere) {
     EXPECT_EQ(Lookup("\\DIR"), ior_NOT_FOUND) << "the lookup reads the new medium";
@@ -85,7 +85,7 @@ TEST_P(MediaChangeTest, OpenFileRefusesTheNewMedium) {
   }
   EXPECT_EQ(File.IsOpen, 0) << "close still closes";
   EXPECT_EQ(FAT_Flush(FS), 1);
-  EXPECT_EQ(P.WritesCount[0x00], 0u) << "nothing was written to the new medium";
+  EXPECT_EQ(P.CountWrites(), 0u) << "nothing was written to the new medium";
   EXPECT_TRUE(Drive == NewMedium);
 
   // The new medium itself is fully usable.

@@ -1,47 +1,27 @@
 #include "tests/engine_ops/OpsTest.h"
 
-#include <cstring>
-
 namespace opstest {
-
-static void WritePartitionTable(FakeDrive& Drive, uint8_t Type, uint32_t Start, uint32_t Count) {
-  tPartitionSector Mbr{};
-  tPartitionEntry& Entry = Mbr.aPartitions[0];
-  Entry.PartitionStatus = 0x80;
-  Entry.PartitionType = Type;
-  Entry.StartSectorLBA = Start;
-  Entry.SectorsCount = Count;
-  Mbr.Signature0xAA55 = 0xAA55;
-  std::memcpy(Drive.At(0).data(), &Mbr, 512);
-}
-
-static void AddHardDisk(FakePlatform& P, const VolumeSpec& Spec) {
-  FakeDrive& D = P.Drives[0x80];
-  D.SectorsCount = PartitionStart + Spec.TotalSectors;
-  WritePartitionTable(D, Spec.Kind == FatKind::FAT32 ? 0x0C : 0x06, PartitionStart, Spec.TotalSectors);
-  FormatVolume(D, PartitionStart, Spec);
-}
 
 void OpsTest::Mount(const VolumeSpec& FloppySpec) {
   FloppySpec_ = FloppySpec;
   FormatVolume(P.Drives[0x00], 0, FloppySpec);
-  ASSERT_EQ(P.Mount(FS, 0), 1);
+  ASSERT_EQ(P.Mount(FS, {0x00}), 1);
   ASSERT_EQ(EnsureDiskValid(FS, 0), ior_OK);  // floppies mount on first use; the tests count on A: at once
 }
 
 void OpsTest::Mount(const VolumeSpec& FloppySpec, const VolumeSpec& HardDiskSpec) {
   FloppySpec_ = FloppySpec, HardDiskSpec_ = HardDiskSpec;
   FormatVolume(P.Drives[0x00], 0, FloppySpec);
-  AddHardDisk(P, HardDiskSpec);
-  ASSERT_EQ(P.Mount(FS, 0), 1);
+  FormatHardDisk(P.Drives[0x80], HardDiskSpec);
+  ASSERT_EQ(P.Mount(FS, {0x00, 0x80}), 1);
   ASSERT_EQ(EnsureDiskValid(FS, 0), ior_OK);
   ASSERT_TRUE(FS->aLogicDisks[2].IsValid);
 }
 
 void OpsTest::MountHardDisk(const VolumeSpec& Spec) {
   HardDiskSpec_ = Spec;
-  AddHardDisk(P, Spec);
-  ASSERT_EQ(P.Mount(FS, 2), 1);
+  FormatHardDisk(P.Drives[0x80], Spec);
+  ASSERT_EQ(P.Mount(FS, {0x80}, 2), 1);
   ASSERT_TRUE(FS->aLogicDisks[2].IsValid);
 }
 

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine_ops/FakeDisks.h"
+#include "stdio/FATOpsInt.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/Fsck.h"
+#include "tests/support/Partitions.h"
+#include "tests/support/Volumes.h"
 
 namespace opstest {
 
 using namespace lorvex;
-
-// The hard disk's one partition starts here.
-inline constexpr uint32_t PartitionStart = 63;
+using namespace testsupport;
 
 class OpsTest : public ::testing::Test {
  protected:

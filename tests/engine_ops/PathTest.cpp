@@ -74,14 +74,14 @@ const PathCase kFromDeep[] = {
     {"\\", ior_DIR_FOUND, "", DirOf::RootCluster},
 };
 
-class PathTest : public OpsTest, public ::testing::WithParamInterface<FatKind> {
+class PathTest : public OpsTest, public ::testing::WithParamInterface<tFATType> {
  protected:
   int DiskNo = 0;
   char Letter = 'A';
   uint32_t SubCluster = 0, DeepCluster = 0;
 
   void SetUp() override {
-    if (GetParam() == FatKind::FAT12) {
+    if (GetParam() == ft_FAT12) {
       Mount(Floppy144());
     } else {
       MountHardDisk(SmallFAT32());
@@ -200,8 +200,8 @@ TEST_P(PathTest, GetcwdNeedsRoomForThePathAndItsZero) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, PathTest, ::testing::Values(FatKind::FAT12, FatKind::FAT32),
-                         [](const auto& Info) { return Info.param == FatKind::FAT12 ? "FAT12" : "FAT32"; });
+INSTANTIATE_TEST_SUITE_P(Volumes, PathTest, ::testing::Values(ft_FAT12, ft_FAT32),
+                         [](const auto& Info) { return Info.param == ft_FAT12 ? "FAT12" : "FAT32"; });
 
 // ---------------------------------------------------------------- getcwd failures
 

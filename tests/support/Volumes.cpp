@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+void lorvex::PrintTo(tFATType Type, std::ostream* pOut) {
+  switch (Type) {
+    case ft_FAT12: *pOut << "FAT12"; break;
+    case ft_FAT16: *pOut << "FAT16"; break;
+    case ft_FAT32: *pOut << "FAT32"; break;
+    default: *pOut << "FAT type " << int(Type); break;
+  }
+}
+
 namespace testsupport {
 
 using namespace lorvex;

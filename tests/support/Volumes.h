@@ -4,9 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 #include "stdio/FATInt.h"
 #include "tests/support/FakeDrive.h"
+
+namespace lorvex {
+// Shows a FAT type by name ("FAT12") where the tests print one: in failure
+// messages and in the names of tests that take it as their parameter.
+void PrintTo(tFATType Type, std::ostream* pOut);
+}  // namespace lorvex
 
 namespace testsupport {
 
