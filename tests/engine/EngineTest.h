@@ -2,12 +2,8 @@
 // synthetic volume mounted on it.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include "tests/support/FakePlatform.h"
 #include "tests/support/Partitions.h"
+#include "tests/support/PlatformTest.h"
 #include "tests/support/Volumes.h"
 
 namespace enginetest {
@@ -15,11 +11,8 @@ namespace enginetest {
 using namespace lorvex;
 using namespace testsupport;
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public PlatformTest {
  protected:
-  FakePlatform P;
-  std::unique_ptr<tFATFS> Owner = std::make_unique<tFATFS>();
-  tFATFS* FS = Owner.get();
   VolumeSpec Spec;
   uint8_t Drive = 0;
   uint8_t DiskNo = 0;

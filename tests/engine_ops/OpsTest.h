@@ -2,16 +2,13 @@
 // volumes mounted on it, with short helpers for the calls the tests repeat.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "stdio/FATOpsInt.h"
-#include "tests/support/FakePlatform.h"
 #include "tests/support/Fsck.h"
 #include "tests/support/Partitions.h"
+#include "tests/support/PlatformTest.h"
 #include "tests/support/Volumes.h"
 
 namespace opstest {
@@ -19,12 +16,8 @@ namespace opstest {
 using namespace lorvex;
 using namespace testsupport;
 
-class OpsTest : public ::testing::Test {
+class OpsTest : public PlatformTest {
  protected:
-
-  FakePlatform P;
-  std::unique_ptr<tFATFS> Owner = std::make_unique<tFATFS>();
-  tFATFS* FS = Owner.get();
   tIORes R = ior_MEMORY_CORRUPTED;  // the result code of the latest call
 
   // The floppy spec in drive 0x00 (A:), and optionally a hard disk 0x80
