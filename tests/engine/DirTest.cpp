@@ -17,8 +17,8 @@ class DirTest : public EngineTest {
     return E;
   }
   // Volume-relative sectors of the fixed root and of clusters.
-  uint32_t RootLBA(uint32_t i) const { return Spec.ReservedSectors + Spec.NumberOfFATs * Spec.SectorsPerFAT + i; }
-  uint32_t ClusterLBA(uint32_t Cluster, uint32_t i = 0) const { return Spec.ClusterSector(Cluster) + i; }
+  uint32_t RootLBA(uint32_t i) const { return Layout.ReservedSectors + Layout.NumberOfFATs * Layout.SectorsPerFAT + i; }
+  uint32_t ClusterLBA(uint32_t Cluster, uint32_t i = 0) const { return Layout.ClusterSector(Cluster) + i; }
 
   tFATDirectoryEntry& RawEntry(uint32_t LBA, uint32_t Index) {
     return reinterpret_cast<tFATDirectoryEntry*>(D().At(VolumeStart + LBA).data())[Index];
@@ -33,7 +33,7 @@ class DirTest : public EngineTest {
   }
   std::vector<uint32_t> ClusterSectors(uint32_t Cluster) const {
     std::vector<uint32_t> Sectors;
-    for (uint32_t i = 0; i < Spec.SectorsPerCluster; i++) Sectors.push_back(ClusterLBA(Cluster, i));
+    for (uint32_t i = 0; i < Layout.SectorsPerCluster; i++) Sectors.push_back(ClusterLBA(Cluster, i));
     return Sectors;
   }
   static bool SameName(const tFATDirectoryEntry& A, const tFATDirectoryEntry& B) {
@@ -44,7 +44,7 @@ class DirTest : public EngineTest {
 // ---------------------------------------------------------------- walking
 
 TEST_F(DirTest, ReadingThroughTheEndOfADirectory) {
-  MountHardDisk(SpecWithClusters(ft_FAT16, 5000));
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 5000));
   RawChain({5});
   FillEntries(ClusterSectors(5), 16);
   tReadDirState C;
@@ -85,7 +85,7 @@ TEST_F(DirTest, AdvanceMovesOneEntryWhateverTheAmount) {
 }
 
 TEST_F(DirTest, SteppingBeforeTheFirstEntryIsRefused) {
-  MountHardDisk(SpecWithClusters(ft_FAT32, 70000));
+  MountHardDisk(LayoutWithClusters(ft_FAT32, 70000));
   RawChain({5});
   for (uint32_t Dir : {0u, 2u, 5u}) {  // FAT32 root by 0 and by its cluster, a subdirectory
     tReadDirState C;
@@ -102,7 +102,7 @@ TEST_F(DirTest, SteppingBeforeTheFirstEntryIsRefused) {
 }
 
 TEST_F(DirTest, SteppingBackAcrossAClusterFindsThePredecessor) {
-  MountHardDisk(SpecWithClusters(ft_FAT16, 5000, 2));
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 5000, 2));
   RawChain({5, 9});
   tReadDirState C;
   InitReadDirState(FS, &C, DiskNo, 5);
@@ -162,7 +162,7 @@ TEST_F(DirTest, ExchangeNoticedByTheCursorsOwnFetchIsFollowed) {
   InitReadDirState(FS, &C, DiskNo, 0);
   tFATDirectoryEntry E;
   ASSERT_EQ(ReadDirEntry(FS, &C, &E, 0), ior_OK);  // the root sector is cached
-  VolumeSpec Other = Spec;
+  VolumeLayout Other = Layout;
   Other.Serial = 0x0BADF00D;
   FormatVolume(D(), 0, Other);
   RawEntry(RootLBA(0), 0) = Entry("ON NEW  TXT");
@@ -186,7 +186,7 @@ TEST_F(DirTest, FullFixedRootGivesNoSpace) {
 }
 
 TEST_F(DirTest, FullSubdirectoryGrowsByOneZeroedCluster) {
-  MountHardDisk(SpecWithClusters(ft_FAT16, 5000, 2));
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 5000, 2));
   RawChain({5});
   FillEntries(ClusterSectors(5), 32);
   for (uint32_t i = 0; i < 2; i++) D().At(VolumeStart + ClusterLBA(2, i)).fill(0xAA);  // old contents
@@ -207,7 +207,7 @@ TEST_F(DirTest, FullSubdirectoryGrowsByOneZeroedCluster) {
 }
 
 TEST_F(DirTest, FullFAT32RootNamedAs0GrowsItsOwnChain) {
-  MountHardDisk(SpecWithClusters(ft_FAT32, 70000));
+  MountHardDisk(LayoutWithClusters(ft_FAT32, 70000));
   FillEntries(ClusterSectors(2), 16);
   tReadDirState C;
   tFATDirectoryEntry New = Entry("NEW     TXT");
@@ -219,7 +219,7 @@ TEST_F(DirTest, FullFAT32RootNamedAs0GrowsItsOwnChain) {
 }
 
 TEST_F(DirTest, FreeSlotsAreReusedBeforeGrowing) {
-  MountHardDisk(SpecWithClusters(ft_FAT16, 5000));
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 5000));
   RawChain({5});
   const struct {
     const char* Name;

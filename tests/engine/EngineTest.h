@@ -13,32 +13,32 @@ using namespace testsupport;
 
 class EngineTest : public PlatformTest {
  protected:
-  VolumeSpec Spec;
+  VolumeLayout Layout;
   uint8_t Drive = 0;
   uint8_t DiskNo = 0;
   uint32_t VolumeStart = 0;
 
-  // Spec as a floppy in drive 0x00, mounted as A: (mounted on first use, done here).
-  void MountFloppy(const VolumeSpec& S) {
-    Spec = S, Drive = 0x00, DiskNo = 0, VolumeStart = 0;
-    FormatVolume(P.Drives[0x00], 0, Spec);
+  // Layout as a floppy in drive 0x00, mounted as A: (mounted on first use, done here).
+  void MountFloppy(const VolumeLayout& S) {
+    Layout = S, Drive = 0x00, DiskNo = 0, VolumeStart = 0;
+    FormatVolume(P.Drives[0x00], 0, Layout);
     ASSERT_EQ(P.Mount(FS, {0x00}), 1);
     ASSERT_EQ(EnsureDiskValid(FS, 0), ior_OK);
   }
 
-  // Spec as the one primary partition of drive 0x80, mounted as C:.
-  void MountHardDisk(const VolumeSpec& S) {
-    Spec = S, Drive = 0x80, DiskNo = 2, VolumeStart = PartitionStart;
-    FormatHardDisk(P.Drives[0x80], Spec);
+  // Layout as the one primary partition of drive 0x80, mounted as C:.
+  void MountHardDisk(const VolumeLayout& S) {
+    Layout = S, Drive = 0x80, DiskNo = 2, VolumeStart = PartitionStart;
+    FormatHardDisk(P.Drives[0x80], Layout);
     ASSERT_EQ(P.Mount(FS, {0x80}, 2), 1);
     ASSERT_TRUE(Disk().IsValid);
   }
 
   FakeDrive& D() { return P.Drives[Drive]; }
   tLogicDisk& Disk() { return FS->aLogicDisks[DiskNo]; }
-  uint32_t Raw(uint32_t n, uint32_t Copy = 0) { return RawFATEntry(D(), VolumeStart, Spec, n, Copy); }
-  void SetRaw(uint32_t n, uint32_t Value) { SetRawFATEntry(D(), VolumeStart, Spec, n, Value); }
-  uint32_t Mark() const { return GetLastClusterMarkValue(Spec.Type()); }
+  uint32_t Raw(uint32_t n, uint32_t Copy = 0) { return RawFATEntry(D(), VolumeStart, Layout, n, Copy); }
+  void SetRaw(uint32_t n, uint32_t Value) { SetRawFATEntry(D(), VolumeStart, Layout, n, Value); }
+  uint32_t Mark() const { return GetLastClusterMarkValue(Layout.Type()); }
 
   // Writes a chain through the raw FAT: Clusters[0] -> Clusters[1] -> ... -> end mark.
   void RawChain(std::initializer_list<uint32_t> Clusters) {

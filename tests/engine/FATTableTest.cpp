@@ -8,7 +8,7 @@ namespace {
 class FATTableTest : public EngineTest {
  protected:
   size_t FATReadsOf(uint32_t FATSector, uint32_t Copy = 0) {
-    return P.CountReadsOf(Drive, VolumeStart + Spec.ReservedSectors + Copy * Spec.SectorsPerFAT + FATSector);
+    return P.CountReadsOf(Drive, VolumeStart + Layout.ReservedSectors + Copy * Layout.SectorsPerFAT + FATSector);
   }
 };
 
@@ -42,17 +42,17 @@ TEST_F(FATTableTest, EntriesOfEachTypeAtWindowEdges) {
   for (const auto& C : Cases) {
     P.Drives.clear();
     P.Log.clear();
-    MountHardDisk(SpecWithClusters(C.Type, C.Type == ft_FAT16 ? 5000 : 70000));
+    MountHardDisk(LayoutWithClusters(C.Type, C.Type == ft_FAT16 ? 5000 : 70000));
     ASSERT_EQ(SetFATEntry(FS, DiskNo, C.Entry, 0x1234), ior_OK);
     ASSERT_EQ(FAT_Flush(FS), 1);
     EXPECT_EQ(Raw(C.Entry), 0x1234u);
     EXPECT_EQ(Raw(C.Entry + (C.Entry % 2 ? 1 : -1)), 0u);
-    EXPECT_EQ(P.CountWritesOf(Drive, VolumeStart + Spec.ReservedSectors + C.WindowSector), 1u);
+    EXPECT_EQ(P.CountWritesOf(Drive, VolumeStart + Layout.ReservedSectors + C.WindowSector), 1u);
   }
 }
 
 TEST_F(FATTableTest, FAT32EntriesKeepTheirTopBitsOnReadAndClearThemOnWrite) {
-  MountHardDisk(SpecWithClusters(ft_FAT32, 70000));
+  MountHardDisk(LayoutWithClusters(ft_FAT32, 70000));
   SetRaw(7, 0xF0000009);
   EXPECT_EQ(Get(7), 0xF0000009u);
   ASSERT_EQ(SetFATEntry(FS, DiskNo, 8, 0xF0000005), ior_OK);
@@ -78,7 +78,7 @@ TEST_F(FATTableTest, LastWindowStopsAtTheEndOfTheFAT) {
   } Cases[] = {{9, 3}, {8, 2}, {7, 1}};
   for (const auto& C : Cases) {
     P.Drives.clear();
-    VolumeSpec S = Floppy144();
+    VolumeLayout S = Floppy144();
     S.SectorsPerFAT = C.SectorsPerFAT;
     S.TotalSectors = S.FirstDataSector() + 2300;  // clusters that even 7 FAT sectors hold
     MountFloppy(S);
@@ -130,7 +130,7 @@ TEST_F(FATTableTest, FailedWriteBackStaysDirtyForTheNextFlush) {
 }
 
 TEST_F(FATTableTest, FailedWriteBackOfAnEvictedWindowFailsTheLookup) {
-  MountHardDisk(SpecWithClusters(ft_FAT16, 5000));  // windows of 768 entries
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 5000));  // windows of 768 entries
   for (uint32_t w = 0; w < 4; w++) ASSERT_EQ(SetFATEntry(FS, DiskNo, 768 * w + 10, 0x100 + w), ior_OK);
   P.FailAllWrites = true;
   uint32_t Value;
@@ -193,7 +193,7 @@ TEST_F(FATTableTest, FreeClusterSearchMovesTheHint) {
 }
 
 TEST_F(FATTableTest, FreeCountVisitsEveryClusterOnce) {
-  MountHardDisk(SpecWithClusters(ft_FAT16, 5000));
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 5000));
   RawChain({2, 3, 4});
   SetRaw(4999, 0xFFF7);
   FAT_OnMediaHasChanged(FS, Drive);
@@ -221,7 +221,7 @@ TEST_F(FATTableTest, GrowMakesANewChain) {
 }
 
 TEST_F(FATTableTest, GrowAppendsToAnExistingChain) {
-  MountHardDisk(SpecWithClusters(ft_FAT32, 70000));
+  MountHardDisk(LayoutWithClusters(ft_FAT32, 70000));
   RawChain({5, 9});
   FAT_OnMediaHasChanged(FS, Drive);
   uint32_t First = 5, Last = 0;

@@ -20,7 +20,7 @@ class FlushTest : public EngineTest {
 };
 
 TEST_F(FlushTest, FSInfoReceivesTheLowestFreeClusterAndTheFreeCount) {
-  MountHardDisk(SpecWithClusters(ft_FAT32, 70000));
+  MountHardDisk(LayoutWithClusters(ft_FAT32, 70000));
   RawChain({3, 4, 5, 6});
   FAT_OnMediaHasChanged(FS, Drive);
   ASSERT_EQ(SetFATEntry(FS, DiskNo, 9, Mark()), ior_OK);  // counted although not yet on disk
@@ -34,10 +34,10 @@ TEST_F(FlushTest, FSInfoReceivesTheLowestFreeClusterAndTheFreeCount) {
 }
 
 TEST_F(FlushTest, FullFAT32VolumeStoresUnknownAndStillSucceeds) {
-  MountHardDisk(SpecWithClusters(ft_FAT32, 70000));
+  MountHardDisk(LayoutWithClusters(ft_FAT32, 70000));
   for (uint32_t Copy = 0; Copy < 2; Copy++)
-    for (uint32_t i = 0; i < Spec.SectorsPerFAT; i++)
-      D().At(VolumeStart + Spec.ReservedSectors + Copy * Spec.SectorsPerFAT + i).fill(0xFF);
+    for (uint32_t i = 0; i < Layout.SectorsPerFAT; i++)
+      D().At(VolumeStart + Layout.ReservedSectors + Copy * Layout.SectorsPerFAT + i).fill(0xFF);
   FAT_OnMediaHasChanged(FS, Drive);
   EXPECT_EQ(FAT_Flush(FS), 1);
   EXPECT_EQ(FSInfo().FirstClusterToCheckIfFree, 0xFFFFFFFFu);
@@ -45,7 +45,7 @@ TEST_F(FlushTest, FullFAT32VolumeStoresUnknownAndStillSucceeds) {
 }
 
 TEST_F(FlushTest, DamagedFSInfoFailsTheFlushButNotTheWriteBack) {
-  MountHardDisk(SpecWithClusters(ft_FAT32, 70000));
+  MountHardDisk(LayoutWithClusters(ft_FAT32, 70000));
   ASSERT_EQ(SetFATEntry(FS, DiskNo, 100, 0x123), ior_OK);
   FSInfo().TrailingSignature0xAA550000 = 0;
   EXPECT_EQ(FAT_Flush(FS), 0);
@@ -54,15 +54,15 @@ TEST_F(FlushTest, DamagedFSInfoFailsTheFlushButNotTheWriteBack) {
 }
 
 TEST_F(FlushTest, NoFSInfoOnFAT12And16AndDirectoriesGoFirst) {
-  MountHardDisk(SpecWithClusters(ft_FAT16, 5000));
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 5000));
   DirtyBoth();
   P.Log.clear();
   ASSERT_EQ(FAT_Flush(FS), 1);
   EXPECT_EQ(P.CountReads(), 0u);
   ASSERT_EQ(P.Log.size(), 3u);  // the root sector, then the window to both FAT copies
-  EXPECT_EQ(P.Log[0].LBA, VolumeStart + Spec.ReservedSectors + 2 * Spec.SectorsPerFAT);
-  EXPECT_EQ(P.Log[1].LBA, VolumeStart + Spec.ReservedSectors);
-  EXPECT_EQ(P.Log[2].LBA, VolumeStart + Spec.ReservedSectors + Spec.SectorsPerFAT);
+  EXPECT_EQ(P.Log[0].LBA, VolumeStart + Layout.ReservedSectors + 2 * Layout.SectorsPerFAT);
+  EXPECT_EQ(P.Log[1].LBA, VolumeStart + Layout.ReservedSectors);
+  EXPECT_EQ(P.Log[2].LBA, VolumeStart + Layout.ReservedSectors + Layout.SectorsPerFAT);
   P.Log.clear();
   EXPECT_EQ(FAT_Flush(FS), 1);  // everything clean now
   EXPECT_TRUE(P.Log.empty());
@@ -70,9 +70,9 @@ TEST_F(FlushTest, NoFSInfoOnFAT12And16AndDirectoriesGoFirst) {
 }
 
 TEST_F(FlushTest, FlushGoesOnAfterAFailure) {
-  MountHardDisk(SpecWithClusters(ft_FAT16, 5000));
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 5000));
   DirtyBoth();
-  P.FailingWrites.insert({Drive, VolumeStart + Spec.ReservedSectors + 2 * Spec.SectorsPerFAT});  // the root sector
+  P.FailingWrites.insert({Drive, VolumeStart + Layout.ReservedSectors + 2 * Layout.SectorsPerFAT});  // the root sector
   EXPECT_EQ(FAT_Flush(FS), 0);
   EXPECT_EQ(Raw(100), 0x123u);
   EXPECT_TRUE(FS->aDirCacheEntries[0].IsDirty);

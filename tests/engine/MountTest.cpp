@@ -153,20 +153,20 @@ TEST_F(MountTest, AtMost24PartitionsAreTaken) {
 }
 
 TEST_F(MountTest, HardDiskVolumesAreMountedAtInit) {
-  MountHardDisk(SpecWithClusters(ft_FAT16, 5000, 4));
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 5000, 4));
   EXPECT_EQ(Disk().FATType, ft_FAT16);
   EXPECT_EQ(Disk().ClustersCount, 5000u);
   EXPECT_EQ(Disk().FAT1LBA, 1u);
-  EXPECT_EQ(Disk().RootDirectoryLBA, 1u + 2 * Spec.SectorsPerFAT);
-  EXPECT_EQ(Disk().DataAreaLBA, Spec.FirstDataSector());
+  EXPECT_EQ(Disk().RootDirectoryLBA, 1u + 2 * Layout.SectorsPerFAT);
+  EXPECT_EQ(Disk().DataAreaLBA, Layout.FirstDataSector());
   EXPECT_EQ(Disk().CurrentDirClusterNo, 0u);
-  EXPECT_EQ(Disk().VolumeSerialNumber, Spec.Serial);
+  EXPECT_EQ(Disk().VolumeSerialNumber, Layout.Serial);
   EXPECT_EQ(Disk().FirstClusterToCheckIfFree, 0xFFFFFFFFu);
   EXPECT_EQ(Disk().LastAccessTime, 0u);
 }
 
 TEST_F(MountTest, FAT32TakesTheFreeHintFromFSInfo) {
-  VolumeSpec S = SpecWithClusters(ft_FAT32, 70000);
+  VolumeLayout S = LayoutWithClusters(ft_FAT32, 70000);
   S.FSInfoFreeHint = 1234;
   MountHardDisk(S);
   EXPECT_EQ(Disk().FATType, ft_FAT32);
@@ -175,7 +175,7 @@ TEST_F(MountTest, FAT32TakesTheFreeHintFromFSInfo) {
 }
 
 TEST_F(MountTest, DamagedSignaturesRefuseTheVolume) {
-  const VolumeSpec S = SpecWithClusters(ft_FAT32, 70000);
+  const VolumeLayout S = LayoutWithClusters(ft_FAT32, 70000);
   const struct {
     const char* Name;
     uint32_t Sector;  // volume-relative
@@ -210,7 +210,7 @@ struct BPBCase {
   bool Accepted;
 };
 
-void ExpectValidation(tFATFS* FS, const VolumeSpec& Base, const std::vector<BPBCase>& Cases) {
+void ExpectValidation(tFATFS* FS, const VolumeLayout& Base, const std::vector<BPBCase>& Cases) {
   for (const auto& C : Cases) {
     tFATBPB B = MakeBPB(Base);
     C.Change(B);
@@ -241,20 +241,20 @@ TEST_F(MountTest, ParameterBlockRulesForFAT12And16) {
       {"fewer than 512 clusters", [](tFATBPB& B) { B.BPB1.TotalSectorsCount16 = 33 + 511; }, false},
       {"exactly 512 clusters", [](tFATBPB& B) { B.BPB1.TotalSectorsCount16 = 33 + 512; }, true},
   });
-  VolumeSpec Floppy360 = Floppy720();
+  VolumeLayout Floppy360 = Floppy720();
   Floppy360.TotalSectors = 720;
   Floppy360.SectorsPerFAT = 2;
   Floppy360.Media = 0xFD;
   ExpectValidation(FS, Floppy720(), {{"720 KB floppy", [](tFATBPB&) {}, true}});
   ExpectValidation(FS, Floppy360, {{"360 KB floppy", [](tFATBPB&) {}, false}});
-  ExpectValidation(FS, SpecWithClusters(ft_FAT16, 65524),
+  ExpectValidation(FS, LayoutWithClusters(ft_FAT16, 65524),
                    {{"largest FAT16", [](tFATBPB&) {}, true},
                     {"FAT16 with 257 sectors per FAT", [](tFATBPB& B) { B.BPB1.SectorsPerFAT1x = 257; }, false}});
 }
 
 TEST_F(MountTest, ParameterBlockRulesForFAT32) {
   MountHardDisk(Floppy144());
-  const VolumeSpec F32 = SpecWithClusters(ft_FAT32, 70000);
+  const VolumeLayout F32 = LayoutWithClusters(ft_FAT32, 70000);
   ExpectValidation(FS, F32, {
       {"FAT32 volume", [](tFATBPB&) {}, true},
       {"FSVersion 1", [](tFATBPB& B) { B.BPB2.FAT32.FSVersion = 1; }, false},
@@ -270,11 +270,11 @@ TEST_F(MountTest, ParameterBlockRulesForFAT32) {
       {"no extended boot signature", [](tFATBPB& B) { B.BPB2.FAT32.ExtendedBootSignature = 0; }, false},
       {"FAT too short", [](tFATBPB& B) { B.BPB2.FAT32.SectorsPerFAT32 -= 1; B.BPB1.TotalSectorsCount32 -= 2; }, false},
   });
-  ExpectValidation(FS, SpecWithClusters(ft_FAT32, 50000),
+  ExpectValidation(FS, LayoutWithClusters(ft_FAT32, 50000),
                    {{"FAT32 layout with 50000 clusters", [](tFATBPB&) {}, false}});
-  ExpectValidation(FS, SpecWithClusters(ft_FAT16, 70000),
+  ExpectValidation(FS, LayoutWithClusters(ft_FAT16, 70000),
                    {{"FAT16 layout with 70000 clusters", [](tFATBPB&) {}, false}});
-  VolumeSpec Huge = F32;
+  VolumeLayout Huge = F32;
   Huge.TotalSectors = Huge.FirstDataSector() + (1u << 25);
   ExpectValidation(FS, Huge, {{"data area too large to count", [](tFATBPB&) {}, false}});
 }

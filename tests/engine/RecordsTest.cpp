@@ -35,14 +35,14 @@ TEST(Geometry, TypeFollowsClusterCount) {
       {ft_FAT16, 65524, ft_FAT16}, {ft_FAT32, 65525, ft_FAT32},
   };
   for (const auto& C : Cases) {
-    const tFATBPB B = MakeBPB(SpecWithClusters(C.Layout, C.Clusters));
+    const tFATBPB B = MakeBPB(LayoutWithClusters(C.Layout, C.Clusters));
     EXPECT_EQ(GetClustersCount(&B), C.Clusters);
     EXPECT_EQ(GetFATType(&B), C.Expected) << C.Clusters;
   }
 }
 
 TEST(Geometry, DataAreaTooLargeToCountGivesNoClusters) {
-  VolumeSpec S = SpecWithClusters(ft_FAT32, 70000);
+  VolumeLayout S = LayoutWithClusters(ft_FAT32, 70000);
   S.TotalSectors = S.FirstDataSector() + (1u << 25);
   const tFATBPB B = MakeBPB(S);
   EXPECT_EQ(GetClustersCount(&B), 0u);
@@ -65,8 +65,8 @@ TEST(Geometry, DegenerateFieldsNeverFault) {
 }
 
 TEST(Geometry, RootDirCluster) {
-  const tFATBPB F16 = MakeBPB(SpecWithClusters(ft_FAT16, 5000));
-  const tFATBPB F32 = MakeBPB(SpecWithClusters(ft_FAT32, 70000));
+  const tFATBPB F16 = MakeBPB(LayoutWithClusters(ft_FAT16, 5000));
+  const tFATBPB F32 = MakeBPB(LayoutWithClusters(ft_FAT32, 70000));
   EXPECT_EQ(IsRootDirCluster(&F16, 0), 1);
   EXPECT_EQ(IsRootDirCluster(&F16, 2), 0);
   EXPECT_EQ(IsRootDirCluster(&F32, 0), 1);

@@ -26,7 +26,7 @@ class SectorAccessTest : public EngineTest {
   }
   // Another floppy in drive 0x00: same layout, another serial number.
   void ExchangeFloppy(uint32_t NewSerial) {
-    VolumeSpec Other = Spec;
+    VolumeLayout Other = Layout;
     Other.Serial = NewSerial;
     P.Drives[0x00] = FakeDrive{};
     FormatVolume(P.Drives[0x00], 0, Other);
@@ -124,7 +124,7 @@ TEST_F(SectorAccessTest, RecentlyUsedFloppyIsNotChecked) {
   P.Log.clear();
   EXPECT_EQ(DiskReadSectorLBA(FS, 0, 19, 1, Buf), ior_OK);  // unnoticed
   EXPECT_EQ(P.CountReadsOf(0x00, 0), 0u);
-  EXPECT_EQ(Disk().VolumeSerialNumber, Spec.Serial);
+  EXPECT_EQ(Disk().VolumeSerialNumber, Layout.Serial);
   // Until the drive itself reports the change.
   P.MediaChangedReports[0x00] = 1;
   EXPECT_EQ(DiskReadSectorLBA(FS, 0, 19, 1, Buf), ior_ERR_MEDIA_CHANGED);
@@ -133,7 +133,7 @@ TEST_F(SectorAccessTest, RecentlyUsedFloppyIsNotChecked) {
 
 TEST_F(SectorAccessTest, ChangeReportedByAHardDiskRemountsAllItsVolumes) {
   FakeDrive& D = P.Drives[0x80];
-  const VolumeSpec S = Floppy144();
+  const VolumeLayout S = Floppy144();
   WritePartitionTable(D, 0, {{0x06, 100, S.TotalSectors, 0x80}, {0x06, 5000, S.TotalSectors}});
   FormatVolume(D, 100, S);
   FormatVolume(D, 5000, S);

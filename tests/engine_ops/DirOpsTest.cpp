@@ -185,7 +185,7 @@ TEST_F(OpsTest, FailedMkdirLeavesNoEntryNamingAFreedCluster) {
   for (int i = 0; i < 30; i++) WriteFile(("D\\F" + std::to_string(i)).c_str(), {});  // fills its cluster
   const uint32_t NewDirCluster = FS->aLogicDisks[0].FirstClusterToCheckIfFree, GrownCluster = NewDirCluster + 1;
   const uint32_t FreeBefore = FreeClusters();
-  P.FailingReads.insert({0x00, FloppySpec_.FirstDataSector() + (GrownCluster - 2) * 2 + 1});
+  P.FailingReads.insert({0x00, FloppyLayout_.FirstDataSector() + (GrownCluster - 2) * 2 + 1});
   EXPECT_FALSE(Mkdir("D\\NEW"));
   EXPECT_EQ(R, ior_ERR_IO);
   P.FailingReads.clear();

@@ -143,7 +143,7 @@ TEST_F(FileTest, FailedTruncationLeavesTheFileWhole) {
   WriteFile("FILE1", Pattern(3000));
   ASSERT_EQ(FAT_Flush(FS), 1);
   const uint32_t FreeBefore = FreeClusters();
-  const uint32_t RootLBA = 1 + 2 * FloppySpec_.SectorsPerFAT;
+  const uint32_t RootLBA = 1 + 2 * FloppyLayout_.SectorsPerFAT;
   P.OnOpenFileSearch = [&] {
     for (tCacheEntry& Slot : FS->aDirCacheEntries) Cache_ResetIsValid(&Slot);
     P.FailingReads.insert({0x00, RootLBA});
@@ -223,7 +223,7 @@ TEST_F(FileTest, OnlyReadersShareAFile) {
 
 struct DataCase {
   const char* pName;
-  VolumeSpec (*pSpec)();
+  VolumeLayout (*pLayout)();
 };
 
 class FileDataTest : public OpsTest, public ::testing::WithParamInterface<DataCase> {
@@ -232,10 +232,10 @@ class FileDataTest : public OpsTest, public ::testing::WithParamInterface<DataCa
   uint32_t CS = 512;
 
   void SetUp() override {
-    const VolumeSpec Spec = GetParam().pSpec();
-    if (Spec.Type() == ft_FAT12) Mount(Spec);
-    else MountHardDisk(Spec), DiskNo = 2;
-    CS = Spec.ClusterSize();
+    const VolumeLayout Layout = GetParam().pLayout();
+    if (Layout.Type() == ft_FAT12) Mount(Layout);
+    else MountHardDisk(Layout), DiskNo = 2;
+    CS = Layout.ClusterSize();
   }
 
   std::vector<uint32_t> Sizes() const {

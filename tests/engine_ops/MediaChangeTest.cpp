@@ -59,7 +59,7 @@ TEST_P(MediaChangeTest, OpenFileRefusesTheNewMedium) {
 
   // Another floppy of the same format, with another serial number.
   FakeDrive& Drive = P.Drives[0x00];
-  VolumeSpec Other = Floppy144();
+  VolumeLayout Other = Floppy144();
   Other.Serial = 0x12345678;
   FormatVolume(Drive, 0, Other);
   const FakeDrive NewMedium = Drive;
@@ -132,7 +132,7 @@ TEST_F(OpsTest, AListingOfTheOldMediumFailsUntilRewound) {
   ASSERT_TRUE(Mkdir("OLD"));
   tReadDirState Dir;
   ASSERT_TRUE(FAT_opendir(FS, &R, "\\", &Dir));
-  VolumeSpec Other = Floppy144();
+  VolumeLayout Other = Floppy144();
   Other.Serial = 0x12345678;
   FormatVolume(P.Drives[0x00], 0, Other);
   EXPECT_EQ(Lookup("\\OLD"), ior_NOT_FOUND) << "noticed elsewhere: A: now holds the new floppy";

@@ -2,25 +2,25 @@
 
 namespace opstest {
 
-void OpsTest::Mount(const VolumeSpec& FloppySpec) {
-  FloppySpec_ = FloppySpec;
-  FormatVolume(P.Drives[0x00], 0, FloppySpec);
+void OpsTest::Mount(const VolumeLayout& FloppyLayout) {
+  FloppyLayout_ = FloppyLayout;
+  FormatVolume(P.Drives[0x00], 0, FloppyLayout);
   ASSERT_EQ(P.Mount(FS, {0x00}), 1);
   ASSERT_EQ(EnsureDiskValid(FS, 0), ior_OK);  // floppies mount on first use; the tests count on A: at once
 }
 
-void OpsTest::Mount(const VolumeSpec& FloppySpec, const VolumeSpec& HardDiskSpec) {
-  FloppySpec_ = FloppySpec, HardDiskSpec_ = HardDiskSpec;
-  FormatVolume(P.Drives[0x00], 0, FloppySpec);
-  FormatHardDisk(P.Drives[0x80], HardDiskSpec);
+void OpsTest::Mount(const VolumeLayout& FloppyLayout, const VolumeLayout& HardDiskLayout) {
+  FloppyLayout_ = FloppyLayout, HardDiskLayout_ = HardDiskLayout;
+  FormatVolume(P.Drives[0x00], 0, FloppyLayout);
+  FormatHardDisk(P.Drives[0x80], HardDiskLayout);
   ASSERT_EQ(P.Mount(FS, {0x00, 0x80}), 1);
   ASSERT_EQ(EnsureDiskValid(FS, 0), ior_OK);
   ASSERT_TRUE(FS->aLogicDisks[2].IsValid);
 }
 
-void OpsTest::MountHardDisk(const VolumeSpec& Spec) {
-  HardDiskSpec_ = Spec;
-  FormatHardDisk(P.Drives[0x80], Spec);
+void OpsTest::MountHardDisk(const VolumeLayout& Layout) {
+  HardDiskLayout_ = Layout;
+  FormatHardDisk(P.Drives[0x80], Layout);
   ASSERT_EQ(P.Mount(FS, {0x80}, 2), 1);
   ASSERT_TRUE(FS->aLogicDisks[2].IsValid);
 }
@@ -29,8 +29,8 @@ void OpsTest::ExpectFsckClean(int DiskNo) {
   ASSERT_EQ(FAT_Flush(FS), 1);
   bool IsClean = false;
   const std::string Output =
-      DiskNo == 0 ? CheckWithFsck(P.Drives[0x00], 0, FloppySpec_.TotalSectors, &IsClean)
-                  : CheckWithFsck(P.Drives[0x80], PartitionStart, HardDiskSpec_.TotalSectors, &IsClean);
+      DiskNo == 0 ? CheckWithFsck(P.Drives[0x00], 0, FloppyLayout_.TotalSectors, &IsClean)
+                  : CheckWithFsck(P.Drives[0x80], PartitionStart, HardDiskLayout_.TotalSectors, &IsClean);
   EXPECT_TRUE(IsClean) << Output;
 }
 

@@ -20,12 +20,12 @@ class OpsTest : public PlatformTest {
  protected:
   tIORes R = ior_MEMORY_CORRUPTED;  // the result code of the latest call
 
-  // The floppy spec in drive 0x00 (A:), and optionally a hard disk 0x80
-  // with one primary partition holding HardDiskSpec (C:). A: is current.
-  void Mount(const VolumeSpec& FloppySpec);
-  void Mount(const VolumeSpec& FloppySpec, const VolumeSpec& HardDiskSpec);
+  // The floppy layout in drive 0x00 (A:), and optionally a hard disk 0x80
+  // with one primary partition holding HardDiskLayout (C:). A: is current.
+  void Mount(const VolumeLayout& FloppyLayout);
+  void Mount(const VolumeLayout& FloppyLayout, const VolumeLayout& HardDiskLayout);
   // Only a hard disk (C:, current).
-  void MountHardDisk(const VolumeSpec& Spec);
+  void MountHardDisk(const VolumeLayout& Layout);
 
   // fsck.fat -n on A: (or C:) after FAT_Flush; a failure shows fsck's output.
   void ExpectFsckClean(int DiskNo = 0);
@@ -52,7 +52,7 @@ class OpsTest : public PlatformTest {
   // Names of the entries a listing returns, in order.
   std::vector<std::string> List(const char* pPath);
 
-  VolumeSpec FloppySpec_, HardDiskSpec_;
+  VolumeLayout FloppyLayout_, HardDiskLayout_;
 };
 
 // Byte k of a test file: k mod 251.

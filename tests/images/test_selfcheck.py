@@ -201,8 +201,8 @@ def test_volume_is_what_the_engine_expects(copy, letter):
     assert read_sectors(path, start + root_lba)[0] == 0
 
     # mtools finds the volume at the same place and agrees on its size.
-    spec = f"{path}@@{start * 512}" if start else str(path)
-    listing = subprocess.run(["mdir", "-i", spec, "::"], capture_output=True, text=True,
+    target = f"{path}@@{start * 512}" if start else str(path)
+    listing = subprocess.run(["mdir", "-i", target, "::"], capture_output=True, text=True,
                              env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
     assert listing.returncode == 0, listing.stderr
     assert "No files" in listing.stdout

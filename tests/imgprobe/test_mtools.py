@@ -42,8 +42,8 @@ class Volume:
     # ---- mtools
 
     def mtools(self, command, *args):
-        spec = f"{self.path}@@{self.start * 512}" if self.start else str(self.path)
-        run = subprocess.run([command, "-i", spec, *args], env=MTOOLS_ENV, capture_output=True)
+        target = f"{self.path}@@{self.start * 512}" if self.start else str(self.path)
+        run = subprocess.run([command, "-i", target, *args], env=MTOOLS_ENV, capture_output=True)
         assert run.returncode == 0, run.stderr.decode()
         return run.stdout
 

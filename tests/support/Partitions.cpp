@@ -6,7 +6,7 @@ namespace testsupport {
 
 using namespace lorvex;
 
-void WritePartitionTable(FakeDrive& Drive, uint32_t LBA, const std::vector<PartitionSpec>& Entries) {
+void WritePartitionTable(FakeDrive& Drive, uint32_t LBA, const std::vector<PartitionRow>& Entries) {
   auto& Table = Drive.As<tPartitionSector>(LBA);
   std::memset(&Table, 0, sizeof Table);
   for (size_t i = 0; i < Entries.size() && i < 4; i++) {
@@ -19,10 +19,10 @@ void WritePartitionTable(FakeDrive& Drive, uint32_t LBA, const std::vector<Parti
   if (Drive.SectorsCount <= LBA) Drive.SectorsCount = LBA + 1;
 }
 
-void FormatHardDisk(FakeDrive& Drive, const VolumeSpec& Spec) {
-  const uint8_t Type = Spec.IsFAT32 ? 0x0C : 0x06;
-  WritePartitionTable(Drive, 0, {{Type, PartitionStart, Spec.TotalSectors, 0x80}});
-  FormatVolume(Drive, PartitionStart, Spec);
+void FormatHardDisk(FakeDrive& Drive, const VolumeLayout& Layout) {
+  const uint8_t Type = Layout.IsFAT32 ? 0x0C : 0x06;
+  WritePartitionTable(Drive, 0, {{Type, PartitionStart, Layout.TotalSectors, 0x80}});
+  FormatVolume(Drive, PartitionStart, Layout);
 }
 
 }  // namespace testsupport

@@ -19,7 +19,7 @@ namespace testsupport {
 
 using lorvex::tFATType;
 
-struct VolumeSpec {
+struct VolumeLayout {
   uint32_t TotalSectors = 2880;
   uint8_t SectorsPerCluster = 1;
   uint16_t ReservedSectors = 1;
@@ -47,23 +47,23 @@ struct VolumeSpec {
 };
 
 // A volume of exactly Clusters clusters of the given type, its FAT just long enough.
-VolumeSpec SpecWithClusters(tFATType Type, uint32_t Clusters, uint8_t SectorsPerCluster = 1);
-VolumeSpec Floppy144();   // FAT12, 2880 sectors, 224 root entries, 512-byte clusters
-VolumeSpec Floppy720();   // FAT12, 1440 sectors, 112 root entries, 1 KB clusters
-VolumeSpec SmallFAT16();  // FAT16, 4200 clusters of 2 KB, 512 root entries
-VolumeSpec SmallFAT32();  // FAT32, 66000 clusters of 512 bytes, root in cluster 2
+VolumeLayout LayoutWithClusters(tFATType Type, uint32_t Clusters, uint8_t SectorsPerCluster = 1);
+VolumeLayout Floppy144();   // FAT12, 2880 sectors, 224 root entries, 512-byte clusters
+VolumeLayout Floppy720();   // FAT12, 1440 sectors, 112 root entries, 1 KB clusters
+VolumeLayout SmallFAT16();  // FAT16, 4200 clusters of 2 KB, 512 root entries
+VolumeLayout SmallFAT32();  // FAT32, 66000 clusters of 512 bytes, root in cluster 2
 
-// The parameter block a formatter writes for Spec (no hidden sectors).
-lorvex::tFATBPB MakeBPB(const VolumeSpec& Spec);
-// Formats Spec at StartLBA as fsck.fat finds it clean: every sector of the
+// The parameter block a formatter writes for Layout (no hidden sectors).
+lorvex::tFATBPB MakeBPB(const VolumeLayout& Layout);
+// Formats Layout at StartLBA as fsck.fat finds it clean: every sector of the
 // volume zeroed, the boot sector (hidden sectors = StartLBA), on FAT32 the
 // FSInfo sector and the backups, and the reserved FAT entries (plus the
 // root's end mark on FAT32) of every FAT copy. Grows the drive to hold it.
-void FormatVolume(FakeDrive& Drive, uint32_t StartLBA, const VolumeSpec& Spec);
+void FormatVolume(FakeDrive& Drive, uint32_t StartLBA, const VolumeLayout& Layout);
 
 // FAT entry n of FAT copy Copy as stored on the drive.
-uint32_t RawFATEntry(const FakeDrive& Drive, uint32_t StartLBA, const VolumeSpec& Spec, uint32_t n, uint32_t Copy = 0);
+uint32_t RawFATEntry(const FakeDrive& Drive, uint32_t StartLBA, const VolumeLayout& Layout, uint32_t n, uint32_t Copy = 0);
 // Stores it in every FAT copy.
-void SetRawFATEntry(FakeDrive& Drive, uint32_t StartLBA, const VolumeSpec& Spec, uint32_t n, uint32_t Value);
+void SetRawFATEntry(FakeDrive& Drive, uint32_t StartLBA, const VolumeLayout& Layout, uint32_t n, uint32_t Value);
 
 }  // namespace testsupport
