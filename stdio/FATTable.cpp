@@ -123,11 +123,15 @@ static uint32 GetKnownHint(const tLogicDisk* pDisk) {
   return (Hint >= 2 && Hint < pDisk->ClustersCount + 2) ? Hint : 0;
 }
 
-tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, uint32 EntryNo,
-                        uint32* pEntryValue) {
+// Visits the entries of the volume in wrap-around order, from Start to the
+// last cluster and then from 2 up to Start, until Visit(ClusterNo, Value)
+// returns nonzero. ior_OK with *pStoppedAt the cluster where it stopped, or 0
+// when every entry was visited; else the code of a FAT read that failed.
+template <typename tVisit>
+[[nodiscard]] static tIORes ScanFATEntries(tFATFS* pFATFS, uint8 DiskNo, uint32 Start, tVisit Visit,
+                                           uint32* pStoppedAt) {
   const uint32 End = pFATFS->aLogicDisks[DiskNo].ClustersCount + 2;
-  const uint32 Start = (StartFromEntryNo < 2 || StartFromEntryNo >= End) ? 2 : StartFromEntryNo;
-  // From Start to the end, then from 2 up to Start.
+  *pStoppedAt = 0;
   for (uint32 Pass = 0; Pass < 2; Pass++) {
     const uint32 From = Pass == 0 ? Start : 2;
     const uint32 To = Pass == 0 ? End : Start;
@@ -135,14 +139,21 @@ tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, u
       uint32 Value;
       const tIORes Res = GetFATEntry(pFATFS, DiskNo, i, &Value);
       if (Res != ior_OK) return Res;
-      if (Value == EntryNo) {
-        *pEntryValue = i;
+      if (Visit(i, Value)) {
+        *pStoppedAt = i;
         return ior_OK;
       }
     }
   }
-  *pEntryValue = 0;
   return ior_OK;
+}
+
+tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, uint32 EntryNo,
+                        uint32* pEntryValue) {
+  const uint32 End = pFATFS->aLogicDisks[DiskNo].ClustersCount + 2;
+  const uint32 Start = (StartFromEntryNo < 2 || StartFromEntryNo >= End) ? 2 : StartFromEntryNo;
+  return ScanFATEntries(
+      pFATFS, DiskNo, Start, [EntryNo](uint32, uint32 Value) { return Value == EntryNo; }, pEntryValue);
 }
 
 tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
@@ -150,40 +161,31 @@ tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
   const uint32 End = pDisk->ClustersCount + 2;
   uint32 Start = GetKnownHint(pDisk);
   if (Start == 0) Start = pDisk->FirstClusterToCheckIfFree = 2;
-  for (uint32 Pass = 0; Pass < 2; Pass++) {
-    const uint32 From = Pass == 0 ? Start : 2;
-    const uint32 To = Pass == 0 ? End : Start;
-    for (uint32 i = From; i < To; i++) {
-      uint32 Value;
-      const tIORes Res = GetFATEntry(pFATFS, DiskNo, i, &Value);
-      if (Res != ior_OK) return Res;
-      if (GetFATEntryType(pDisk->FATType, Value) == fet_FREE_CLUSTER) {
-        pDisk->FirstClusterToCheckIfFree = (i + 1 == End) ? 2 : i + 1;
-        *pEntryValue = i;
-        return ior_OK;
-      }
-    }
-  }
-  return ior_NO_SPACE;
+  const tFATType FATType = pDisk->FATType;
+  const tIORes Res = ScanFATEntries(
+      pFATFS, DiskNo, Start,
+      [FATType](uint32, uint32 Value) { return GetFATEntryType(FATType, Value) == fet_FREE_CLUSTER; },
+      pEntryValue);
+  if (Res != ior_OK) return Res;
+  if (*pEntryValue == 0) return ior_NO_SPACE;
+  pDisk->FirstClusterToCheckIfFree = (*pEntryValue + 1 == End) ? 2 : *pEntryValue + 1;
+  return ior_OK;
 }
 
 tIORes GetFreeFATEntriesCount(tFATFS* pFATFS, uint8 DiskNo, uint32* pCount) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  const uint32 End = pDisk->ClustersCount + 2;
   uint32 Start = GetKnownHint(pDisk);
   if (Start == 0) Start = 2;
+  const tFATType FATType = pDisk->FATType;
   *pCount = 0;
-  for (uint32 Pass = 0; Pass < 2; Pass++) {
-    const uint32 From = Pass == 0 ? Start : 2;
-    const uint32 To = Pass == 0 ? End : Start;
-    for (uint32 i = From; i < To; i++) {
-      uint32 Value;
-      const tIORes Res = GetFATEntry(pFATFS, DiskNo, i, &Value);
-      if (Res != ior_OK) return Res;
-      if (GetFATEntryType(pDisk->FATType, Value) == fet_FREE_CLUSTER) (*pCount)++;
-    }
-  }
-  return ior_OK;
+  uint32 StoppedAt;
+  return ScanFATEntries(
+      pFATFS, DiskNo, Start,
+      [FATType, pCount](uint32, uint32 Value) {
+        if (GetFATEntryType(FATType, Value) == fet_FREE_CLUSTER) (*pCount)++;
+        return 0;  // count them all
+      },
+      &StoppedAt);
 }
 
 }  // namespace lorvex
