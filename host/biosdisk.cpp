@@ -156,31 +156,8 @@ tIORes TransferLBA(tDirection Direction, tFATBPB* pBPB, uint8 Drive, uint32 LBA,
 
 }  // namespace
 
-// ---------------------------------------------------------------- CHS helpers
-
-uint8 BIOS_UnpackSector(uint16 PackedCylSec) { return uint8(PackedCylSec & 0x3F); }
-
-uint16 BIOS_UnpackCylinder(uint16 PackedCylSec) { return uint16((PackedCylSec >> 8) | ((PackedCylSec << 2) & 0x300)); }
-
-uint16 BIOS_PackCylSec(uint16 Cylinder, uint8 Sector) {
-  return uint16(((Cylinder & 0xFF) << 8) | ((Cylinder >> 2) & 0xC0) | Sector);
-}
-
-uint32 BIOS_CHS2LBA(const tFATBPB* pBPB, uint16 Cylinder, uint8 Head, uint8 Sector) {
-  return (uint32(Cylinder) * pBPB->BPB1.HeadsPerCylinder + Head) * pBPB->BPB1.SectorsPerTrack + Sector - 1;
-}
-
-void BIOS_LBA2CHS(const tFATBPB* pBPB, uint32 LBA, uint16* pCylinder, uint8* pHead, uint8* pSector) {
-  const uint32 Track = LBA / pBPB->BPB1.SectorsPerTrack;
-  *pSector = uint8(LBA % pBPB->BPB1.SectorsPerTrack + 1);
-  *pCylinder = uint16(Track / pBPB->BPB1.HeadsPerCylinder);
-  *pHead = uint8(Track % pBPB->BPB1.HeadsPerCylinder);
-}
-
 // ---------------------------------------------------------------- drives
 
-int BIOS_IsFloppyDisk(uint8 Drive) { return (Drive & 0x80) == 0; }
-int BIOS_IsHardDisk(uint8 Drive) { return (Drive & 0x80) != 0; }
 int BIOS_ResetFloppyDisk(uint8) { return 1; }
 int BIOS_ResetHardDisk(uint8) { return 1; }
 int BIOS_ResetDisk(uint8 Drive) { return BIOS_IsFloppyDisk(Drive) ? BIOS_ResetFloppyDisk(Drive) : BIOS_ResetHardDisk(Drive); }

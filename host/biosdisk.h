@@ -14,6 +14,7 @@
 #include <stddef.h>
 
 #include "stdio/FATRecs.h"
+#include "stdio/int13hmath.h"
 #include "types.h"
 
 namespace lorvex {
@@ -25,21 +26,11 @@ enum tBIOSDriveType : uint8 {
   bdt_HARD_DRIVE = 3,
 };
 
-// ---------------------------------------------------------------- CHS helpers
-
-// The packed cylinder/sector word: bits 0-5 sector, 6-7 cylinder bits 8-9,
-// 8-15 cylinder bits 0-7.
-uint8 BIOS_UnpackSector(uint16 PackedCylSec);
-uint16 BIOS_UnpackCylinder(uint16 PackedCylSec);
-uint16 BIOS_PackCylSec(uint16 Cylinder, uint8 Sector);
-// Only SectorsPerTrack and HeadsPerCylinder of pBPB are used.
-uint32 BIOS_CHS2LBA(const tFATBPB* pBPB, uint16 Cylinder, uint8 Head, uint8 Sector);
-void BIOS_LBA2CHS(const tFATBPB* pBPB, uint32 LBA, uint16* pCylinder, uint8* pHead, uint8* pSector);
+// The CHS helpers, BIOS_IsFloppyDisk and BIOS_IsHardDisk are the shared
+// arithmetic of stdio/int13hmath.h.
 
 // ---------------------------------------------------------------- drives
 
-int BIOS_IsFloppyDisk(uint8 Drive);  // bit 7 clear
-int BIOS_IsHardDisk(uint8 Drive);    // bit 7 set
 // Nothing to reset on an image: 1.
 int BIOS_ResetFloppyDisk(uint8 Drive);
 int BIOS_ResetHardDisk(uint8 Drive);

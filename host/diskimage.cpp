@@ -63,6 +63,45 @@ void CloseImageFiles() {
   pBIOSDriveAndImageFile = nullptr;
 }
 
+tAttachResult AttachImageFile(uint8 Drive, const char* pFileName) {
+  if (!(Drive <= 0x01 || (Drive >= 0x80 && Drive <= 0x83))) return iar_BAD_DRIVE;
+  if (GetImage(Drive)) return iar_DRIVE_TAKEN;
+  tBIOSDriveAndImageFile Image = {Drive, pFileName ? fopen(pFileName, "r+b") : nullptr, 0};
+  if (!Image.pFile) return iar_CANNOT_OPEN;
+  const off_t Size = fsize(Image.pFile);
+  tAttachResult Result = iar_OK;
+  if (Size <= 0) Result = Size == 0 ? iar_EMPTY : iar_CANNOT_OPEN;
+  else if (Size % 512 != 0) Result = iar_NOT_SECTORS;
+  tBIOSDriveAndImageFile* pGrown = nullptr;
+  if (Result == iar_OK) {
+    pGrown = static_cast<tBIOSDriveAndImageFile*>(
+        realloc(pBIOSDriveAndImageFile, (BIOSDriveAndImageFileCount + 1) * sizeof(tBIOSDriveAndImageFile)));
+    if (!pGrown) Result = iar_NO_MEM;
+  }
+  if (Result != iar_OK) {
+    (void)fclose(Image.pFile);  // nothing was written to it
+    return Result;
+  }
+  const off_t Sectors = Size / 512;
+  Image.SectorsCount = Sectors > off_t(0xFFFFFFFF) ? 0xFFFFFFFF : uint32(Sectors);
+  pBIOSDriveAndImageFile = pGrown;
+  pBIOSDriveAndImageFile[BIOSDriveAndImageFileCount++] = Image;
+  return iar_OK;
+}
+
+const char* AttachResultText(tAttachResult Result) {
+  switch (Result) {
+    case iar_OK: return "attached";
+    case iar_BAD_DRIVE: return "no such BIOS drive";
+    case iar_DRIVE_TAKEN: return "the drive already has an image";
+    case iar_CANNOT_OPEN: return "cannot be opened for reading and writing";
+    case iar_EMPTY: return "is empty, not a disk image";
+    case iar_NOT_SECTORS: return "is not a whole number of 512-byte sectors, not a disk image";
+    case iar_NO_MEM: return "out of memory";
+  }
+  return "unknown error";
+}
+
 tBIOSDriveAndImageFile* GetImage(uint8 Drive) {
   if (!pBIOSDriveAndImageFile || BIOSDriveAndImageFileCount == 0) return nullptr;
   for (uint i = 0; i < BIOSDriveAndImageFileCount; i++)
