@@ -101,6 +101,22 @@ REGS SimpleCall(uint8 Function, uint8 Drive) {
   return Regs;
 }
 
+// A BIOS without function 15h (some emulators) would hide every drive: there
+// a drive exists when function 08h describes it and its number is below the
+// count of drives of its kind that 08h reports in DL. A floppy known only
+// this way is taken to have no change line.
+tBIOSDriveType DriveTypeFromParameters(uint8 Drive) {
+  REGS Regs = {};
+  SREGS Segs;
+  segread(&Segs);
+  Segs.es = 0;  // ES:DI = 0000:0000
+  Regs.h.ah = fn_GET_PARAMETERS;
+  Regs.h.dl = Drive;
+  CallDisk(&Regs, &Segs);
+  if (Regs.x.cflag || (Drive & 0x7F) >= Regs.h.dl) return bdt_NO_DRIVE;
+  return BIOS_IsHardDisk(Drive) ? bdt_HARD_DRIVE : bdt_REMOVABLE_NO_CHANGE_CTRL;
+}
+
 enum tDirection { dir_READ, dir_WRITE };
 
 // The LBA transfer of BIOS_ReadSectorLBA and BIOS_WriteSectorLBA.
@@ -117,10 +133,10 @@ tIORes TransferLBA(tDirection Direction, tFATBPB* pBPB, uint8 Drive, uint32 LBA,
     DriveGeometry.BPB1.HeadsPerCylinder = uint16(MaxHead + 1);
     pBPB = &DriveGeometry;
   }
-  // A damaged parameter block with a zero count has no CHS form (and would divide by zero).
-  if (IsCHSNeeded && (pBPB->BPB1.SectorsPerTrack == 0 || pBPB->BPB1.HeadsPerCylinder == 0)) return ior_ERR_IO;
-
   for (uint i = 0; i < SectorCount; i++, LBA++, pBuf.Offset = uint16(pBuf.Offset + SectorSize)) {
+    // A sector past the CHS range (or a damaged geometry with a zero count)
+    // fails rather than reach the sector its truncated address names.
+    if (IsCHSNeeded && !IsCHSAddressable(pBPB, LBA)) return ior_ERR_IO;
     if (Direction == dir_WRITE) movedata(pBuf.Segment, pBuf.Offset, Work.Segment, Work.Offset, SectorSize);
     tIORes Res;
     if (IsCHSNeeded) {
@@ -175,7 +191,8 @@ int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylS
 
 tBIOSDriveType BIOS_GetDriveType(uint8 Drive) {
   const REGS Regs = SimpleCall(fn_GET_TYPE, Drive);
-  if (Regs.x.cflag || Regs.h.ah > bdt_HARD_DRIVE) return bdt_NO_DRIVE;
+  if (Regs.x.cflag) return DriveTypeFromParameters(Drive);
+  if (Regs.h.ah > bdt_HARD_DRIVE) return bdt_NO_DRIVE;
   return tBIOSDriveType(Regs.h.ah);
 }
 

@@ -64,7 +64,9 @@ int BIOS_ResetDisk(uint8 Drive);
 // Function 08h: the highest head number and the packed highest
 // cylinder/sector, stored also when the BIOS reports failure. 1 on success.
 int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylSec);
-// Function 15h: bdt_NO_DRIVE on failure or an unknown type.
+// Function 15h: bdt_NO_DRIVE for an unknown type. When the BIOS fails the
+// call (one without function 15h), function 08h decides: bdt_HARD_DRIVE or
+// bdt_REMOVABLE_NO_CHANGE_CTRL for a drive it describes, else bdt_NO_DRIVE.
 tBIOSDriveType BIOS_GetDriveType(uint8 Drive);
 // The 512-byte window of a BufSize-byte area that does not cross a 64 KiB
 // physical boundary (see AlignPhysAddr), normalised.
@@ -82,7 +84,9 @@ int BIOS_IsExtendedRWSupported(uint8 Drive);
 // sector through a bounce area that never crosses a 64 KiB boundary:
 // extended functions when the drive has them, else CHS with pBPB's geometry
 // (or the drive's, from function 08h, when pBPB is none). The first failure
-// is returned at once; the sectors before it are transferred.
+// is returned at once; the sectors before it are transferred. In CHS form a
+// sector beyond cylinder 1023 of the geometry fails with ior_ERR_IO without
+// a BIOS call.
 [[nodiscard]] tIORes BIOS_ReadSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, tFarPtr pBuf);
 [[nodiscard]] tIORes BIOS_WriteSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, tFarPtr pBuf);
 

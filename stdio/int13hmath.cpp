@@ -24,6 +24,16 @@ void BIOS_LBA2CHS(const tFATBPB* pBPB, uint32 LBA, uint16* pCylinder, uint8* pHe
   *pHead = uint8(Track % pBPB->BPB1.HeadsPerCylinder);
 }
 
+// The packed word keeps 10 bits of cylinder and 6 of sector, DH 8 bits of
+// head: beyond that, BIOS_PackCylSec would drop bits and the transfer would
+// reach another sector.
+int IsCHSAddressable(const tFATBPB* pBPB, uint32 LBA) {
+  if (LBA == 0) return 1;
+  const uint32 SectorsPerTrack = pBPB->BPB1.SectorsPerTrack, Heads = pBPB->BPB1.HeadsPerCylinder;
+  if (SectorsPerTrack == 0 || SectorsPerTrack > 63 || Heads == 0 || Heads > 256) return 0;
+  return LBA / (SectorsPerTrack * Heads) <= 1023;
+}
+
 int BIOS_IsFloppyDisk(uint8 Drive) { return (Drive & 0x80) == 0; }
 int BIOS_IsHardDisk(uint8 Drive) { return (Drive & 0x80) != 0; }
 

@@ -26,6 +26,12 @@ uint16 BIOS_PackCylSec(uint16 Cylinder, uint8 Sector);
 uint32 BIOS_CHS2LBA(const tFATBPB* pBPB, uint16 Cylinder, uint8 Head, uint8 Sector);
 void BIOS_LBA2CHS(const tFATBPB* pBPB, uint32 LBA, uint16* pCylinder, uint8* pHead, uint8* pSector);
 
+// 1 when sector LBA has a CHS form the classic functions can address under
+// pBPB's geometry: cylinder 0-1023, head 0-255, sector 1-63. Sector 0 always
+// has one (cylinder 0, head 0, sector 1); any other sector has none under a
+// geometry with a zero count.
+int IsCHSAddressable(const tFATBPB* pBPB, uint32 LBA);
+
 int BIOS_IsFloppyDisk(uint8 Drive);  // bit 7 clear
 int BIOS_IsHardDisk(uint8 Drive);    // bit 7 set
 

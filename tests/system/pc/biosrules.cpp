@@ -4,6 +4,7 @@
 #include "dos/dos.h"
 #include "stdio/int13h.h"
 #include "stdio/printf.h"
+#include "stdio/snprintf.h"
 #include "string/movedata.h"
 #include "string/string.h"
 #include "tests/system/pc/int13hook.h"
@@ -21,7 +22,7 @@ constexpr uint8 StatusChanged = 0x06;
 constexpr uint8 StatusBadCommand = 0x01;
 
 enum : uint8 {
-  fn_RESET = 0x00, fn_READ = 0x02, fn_WRITE = 0x03, fn_PARAMETERS = 0x08,
+  fn_RESET = 0x00, fn_READ = 0x02, fn_WRITE = 0x03, fn_PARAMETERS = 0x08, fn_TYPE = 0x15,
   fn_CHECK = 0x41, fn_EXT_READ = 0x42, fn_EXT_WRITE = 0x43,
 };
 
@@ -77,8 +78,7 @@ void CheckBounceWindow() {
   const tIORes Res = BIOS_ReadSector(FloppyDrive, 0, BIOS_PackCylSec(0, 1), 1, Window);
   Clear();
   movedata(Window.Segment, Window.Offset, DataSegment(), uint16(reinterpret_cast<uintptr_t>(aGot)), SectorSize);
-  printf("window: area %05X window %05X %s same=%d\n", unsigned(FarToPhys(Area)), unsigned(FarToPhys(Window)),
-         ResultName(Expected == ior_OK ? Res : Expected), IsSame(1));
+  const int Same = IsSame(1);
   // Why: the BIOS refuses a floppy transfer across the boundary. One plain
   // call of function 02h into the area's first 512 bytes.
   REGS Regs = {};
@@ -91,7 +91,9 @@ void CheckBounceWindow() {
   Regs.x.cx = BIOS_PackCylSec(0, 1);
   Regs.h.dl = FloppyDrive;
   (void)int86x(0x13, &Regs, &Regs, &Segs);
-  printf("window: straddling buffer carry=%u status=%02X\n", unsigned(Regs.x.cflag), unsigned(Regs.h.ah));
+  printf("window: area %05X window %05X %s same=%d straddling carry=%u status=%02X\n", unsigned(FarToPhys(Area)),
+         unsigned(FarToPhys(Window)), ResultName(Expected == ior_OK ? Res : Expected), Same, unsigned(Regs.x.cflag),
+         unsigned(Regs.h.ah));
 }
 
 void CheckRetriesAndGeometry(const tLogicDisk* pVolume) {
@@ -150,7 +152,32 @@ void CheckRetriesAndGeometry(const tLogicDisk* pVolume) {
   Res = BIOS_ReadSectorLBA(nullptr, HardDrive, HardLBA, 2, Near2Far(aGot));
   printf("chs drive: %s 41h=%u 08h=%u 02h=%u 42h=%u same=%d\n", ResultName(Res), unsigned(Calls(fn_CHECK)),
          unsigned(Calls(fn_PARAMETERS)), unsigned(Calls(fn_READ)), unsigned(Calls(fn_EXT_READ)), IsSame(2));
+  // Past cylinder 1023 of the geometry there is no CHS form: no BIOS call,
+  // also where the cylinder number would wrap to a small one.
+  tFATBPB OneSectorTracks = {};
+  OneSectorTracks.BPB1.SectorsPerTrack = 1;
+  OneSectorTracks.BPB1.HeadsPerCylinder = 1;
+  Mark();
+  const tIORes Beyond = BIOS_ReadSectorLBA(&OneSectorTracks, HardDrive, 1024, 1, Near2Far(aGot));
+  const tIORes Wrapping = BIOS_ReadSectorLBA(&OneSectorTracks, HardDrive, 0x10000 + 5, 1, Near2Far(aGot));
+  printf("chs beyond 1023: %s %s 02h=%u\n", ResultName(Beyond), ResultName(Wrapping), unsigned(Calls(fn_READ)));
   Heal();
+}
+
+void CheckDriveTypes() {
+  static const uint8 aDrives[] = {0x00, 0x01, 0x80, 0x81};
+  char aLine[2][40] = {"", ""};
+  for (int Without15h = 0; Without15h < 2; Without15h++) {
+    for (uint8 Drive : aDrives) {
+      if (Without15h) Fail(fn_TYPE, Drive, StatusBadCommand, int13hook::AlwaysCount);
+      const int Type = BIOS_GetDriveType(Drive);
+      Heal();
+      char aItem[12];
+      psnprintf(aItem, sizeof aItem, " %02Xh=%d", unsigned(Drive), Type);
+      strcat(aLine[Without15h], aItem);
+    }
+  }
+  printf("drive types:%s without 15h:%s\n", aLine[0], aLine[1]);
 }
 
 }  // namespace biosrules

@@ -20,6 +20,10 @@ void CheckBounceWindow();
 // not all zero.
 void CheckRetriesAndGeometry(const lorvex::tLogicDisk* pVolume);
 
+// What BIOS_GetDriveType says of drives 00h, 01h, 80h and 81h, with
+// function 15h and with function 15h failing (08h decides then).
+void CheckDriveTypes();
+
 // The text of the three results a transfer gives.
 const char* ResultName(lorvex::tIORes Res);
 

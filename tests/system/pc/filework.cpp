@@ -11,9 +11,10 @@
 //
 // Started from DOS out of C:\WORK of a hard-disk image (DOSBox), it mounts
 // with the drive hint of its own drive and works on the current drive:
-// lists \WORK, copies \WORK\FILEWORK.COM to D:\FILEWORK.COM, writes
+// lists \WORK and A:\, copies \WORK\FILEWORK.COM to D:\FILEWORK.COM, writes
 // \PATTERN.BIN, and says which BIOS functions carried it. The lines go to
-// \REPORT.TXT as well; the exit code is 0 when the engine finished cleanly.
+// DOS's standard output and to \REPORT.TXT; the exit code is 0 when the
+// report was written and the engine finished cleanly.
 #include "dos/dos.h"
 #include "fcpy.h"
 #include "startup/startup.h"
@@ -33,8 +34,7 @@ namespace {
 
 using namespace lorvex;
 
-// Where the file-work program puts its stack: the top 8 KiB (the default 4
-// KiB leaves too little margin to measure in).
+// The first stack frame of every program (startup/c0.asm).
 constexpr uint32 StackTop = 0xFFF0;
 // The pattern file: byte i is (7 i + i / 256) mod 256.
 constexpr uint32 PatternSize = 6000;
@@ -42,14 +42,33 @@ constexpr uint32 PatternChunk = 100;
 
 FILE* pReport;
 
-// One result line: on the screen, and in the report file once it is open.
+// Text to DOS's standard output (interrupt 21h function 40h, handle 1), which
+// the command line can redirect to a file.
+void DosWrite(const char* s) {
+  REGS Regs = {};
+  SREGS Segs;
+  segread(&Segs);
+  Regs.h.ah = 0x40;
+  Regs.x.bx = 1;
+  Regs.x.cx = uint16(strlen(s));
+  Regs.x.dx = uint16(reinterpret_cast<uintptr_t>(s));
+  (void)int86x(0x21, &Regs, &Regs, &Segs);
+}
+
+// One result line: on the screen when booted; from DOS on standard output,
+// and in the report file once that is open.
 [[gnu::format(printf, 1, 2)]] void Say(const char* format, ...) {
   char aLine[160];
   va_list ap;
   va_start(ap, format);
   pvsnprintf(aLine, sizeof aLine, format, ap);
   va_end(ap);
-  printf("%s\n", aLine);
+  if (IsLoadedByBootsector) {
+    printf("%s\n", aLine);
+  } else {
+    DosWrite(aLine);
+    DosWrite("\r\n");
+  }
   if (pReport) {
     (void)fputs(aLine, pReport);  // a lost line shows in the report itself
     (void)fputs("\r\n", pReport);
@@ -130,13 +149,13 @@ void Mount() {
     const int Current = getdisk();
     Drives = setdisk(Current);
   }
-  Say("mount=%d drive=%c: drives=%d", Mounted, Mounted ? DriveLetter() : '-', Drives);
+  Say("mount: %d drive=%c: drives=%d", Mounted, Mounted ? DriveLetter() : '-', Drives);
 }
 
 // ---------------------------------------------------------------- booted
 
 void Booted() {
-  printf("filework: booted hint=%d\n", FATBootDiskHint);
+  Say("filework: booted hint=%d", FATBootDiskHint);
   biosrules::CheckBounceWindow();
 
   // One transfer's depth below its caller, the BIOS's use of our stack included.
@@ -149,6 +168,7 @@ void Booted() {
 
   Mount();
   biosrules::CheckRetriesAndGeometry(&stdio_FATFS.aLogicDisks[3]);
+  biosrules::CheckDriveTypes();
   List("A:\\");
   List("D:\\");
   Copy("A:\\BIG.BIN", "D:\\BIG.BIN");
@@ -157,45 +177,46 @@ void Booted() {
   FILE* pNote = fopen("C:\\NOTE.TXT", "w");
   const int Put = pNote ? fputs("written on the PC\r\n", pNote) : -1;
   Say("note: %d close=%d", Put, pNote ? fclose(pNote) : -1);
-  Say("flush=%d", stdio_FlushFATFS());
+  Say("flush: %d", stdio_FlushFATFS());
 
   // Without extensions the engine's reads go through CHS with the volume's geometry.
   int13hook::Fault = {0x41, 0x80, 0x01, 0, int13hook::AlwaysCount};
   Hash("D:\\BIG.BIN");
   int13hook::Fault.Count = 0;
-  Say("done=%d", stdio_DoneFATFS());
-  Say("stack: transfer %u peak %u of %u", unsigned(TransferDepth), unsigned(StackTop - stackprobe::LowestTouched()),
+  Say("done: %d", stdio_DoneFATFS());
+  Say("stack: transfer=%u peak=%u of=%u", unsigned(TransferDepth), unsigned(StackTop - stackprobe::LowestTouched()),
       unsigned(_stklen));
 }
 
 // ---------------------------------------------------------------- from DOS
 
 int FromDos() {
+  Say("filework: dos hint=%d", FATBootDiskHint);
   Mount();
   pReport = fopen("\\REPORT.TXT", "w");
-  Say("filework: dos hint=%d", FATBootDiskHint);
   uint8 MaxHead = 0;
   uint16 MaxCylSec = 0;
   const int HasParameters = BIOS_GetDriveParameters(0x80, &MaxHead, &MaxCylSec);
   Say("bios 80h: type=%d ext=%d parameters=%d heads=%u spt=%u", int(BIOS_GetDriveType(0x80)),
       BIOS_IsExtendedRWSupported(0x80), HasParameters, unsigned(MaxHead + 1), unsigned(BIOS_UnpackSector(MaxCylSec)));
-  Mark();
+  uint32 aAtStart[256];
+  for (int i = 0; i < 256; i++) aAtStart[i] = int13hook::aCallCount[i];
   List("\\WORK");
+  List("A:\\");
   Copy("\\WORK\\FILEWORK.COM", "D:\\FILEWORK.COM");
   WritePattern("\\PATTERN.BIN");
   Hash("D:\\FILEWORK.COM");
-  Say("flush=%d", stdio_FlushFATFS());
+  Say("flush: %d", stdio_FlushFATFS());
+  for (int i = 0; i < 256; i++) aMark[i] = aAtStart[i];
+  Say("transfers: 02h=%u 03h=%u 42h=%u 43h=%u", Calls(0x02), Calls(0x03), Calls(0x42), Calls(0x43));
   const int Closed = pReport ? fclose(pReport) : -1;
   pReport = nullptr;
   const int Done = stdio_DoneFATFS();
-  printf("report close=%d done=%d\n", Closed, Done);
+  Say("done: %d report=%d", Done, Closed);
   return Closed == 0 && Done == 1 ? 0 : 1;
 }
 
 }  // namespace
-
-// The file work needs more stack than the default 4 KiB allows to measure.
-unsigned int lorvex::_stklen = 0x2000;
 
 int main() {
   int13hook::Install();
@@ -205,7 +226,7 @@ int main() {
   else
     ExitCode = FromDos();
   int13hook::Remove();
-  printf("filework: end\n");
+  Say("filework end");
   if (!IsLoadedByBootsector) {
     REGS Regs = {};
     Regs.x.ax = uint16(0x4C00 | ExitCode);  // DOS: terminate with the exit code
