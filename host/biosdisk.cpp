@@ -131,10 +131,10 @@ tIORes TransferLBA(tDirection Direction, tFATBPB* pBPB, uint8 Drive, uint32 LBA,
     DriveGeometry = MakeGeometryBPB(MaxHead, MaxPackedCylSec);
     pBPB = &DriveGeometry;
   }
-  // A damaged parameter block with a zero count has no CHS form (and would divide by zero).
-  if (IsCHSNeeded && (pBPB->BPB1.SectorsPerTrack == 0 || pBPB->BPB1.HeadsPerCylinder == 0)) return ior_ERR_IO;
-
   for (uint i = 0; i < SectorCount; i++, LBA++, pBuf += SectorSize) {
+    // As on the PC: a sector past the CHS range (or a damaged geometry with a
+    // zero count) fails rather than reach the sector its truncated address names.
+    if (IsCHSNeeded && !IsCHSAddressable(pBPB, LBA)) return ior_ERR_IO;
     if (Direction == dir_WRITE) memcpy(pWork, pBuf, SectorSize);
     tIORes Res;
     if (IsCHSNeeded) {

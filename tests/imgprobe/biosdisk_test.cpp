@@ -202,6 +202,10 @@ TEST_F(BiosDisk, RefusesCHSAddressesOutsideTheDriveGeometry) {
   EXPECT_EQ(BIOS_ReadSectorLBA(&Damaged, 0x00, 5, 1, aBuf), ior_ERR_IO);
   Damaged = Geometry(18, 0);
   EXPECT_EQ(BIOS_WriteSectorLBA(&Damaged, 0x00, 5, 1, aBuf), ior_ERR_IO);
+  // Past cylinder 1023 of the parameter block's geometry: the packed word
+  // would wrap to cylinder 0 (sector 0 of the file), so nothing is read.
+  tFATBPB OneSectorTracks = Geometry(1, 1);
+  EXPECT_EQ(BIOS_ReadSectorLBA(&OneSectorTracks, 0x00, 1024, 1, aBuf), ior_ERR_IO);
 }
 
 TEST_F(BiosDisk, TransfersNothingForZeroSectors) {

@@ -10,6 +10,7 @@ The letters are the engine's (and DOS's) for a PC with this as its first hard
 disk. The parameter blocks carry the same geometry the emulators are told,
 so CHS and LBA addresses of a sector agree.
 """
+import re
 import subprocess
 from dataclasses import dataclass
 from pathlib import Path
@@ -37,10 +38,33 @@ class Volume:
     def mkdir(self, dos_path: str):
         subprocess.run(["mmd", "-i", self._target(), "::" + dos_path], check=True)
 
+    def stamp(self, dos_path: str) -> str:
+        """A file's date and time as mdir shows them ("2001-02-03   4:05")."""
+        return entry_stamp(self._target(), dos_path)
+
+    def attributes(self, dos_path: str) -> str:
+        """A file's attribute letters as mattrib shows them ("A R")."""
+        return entry_attributes(self._target(), dos_path)
+
     def read(self, dos_path: str) -> bytes:
         """A file's bytes as mtools reads them."""
         return subprocess.run(["mcopy", "-n", "-i", self._target(), "::" + dos_path, "-"],
                               check=True, capture_output=True).stdout
+
+
+def entry_stamp(target, dos_path):
+    """The date and time of a file on the volume mtools finds at target."""
+    out = subprocess.run(["mdir", "-i", str(target), "::" + dos_path], check=True, capture_output=True,
+                         text=True).stdout
+    match = re.search(r"\d{4}-\d\d-\d\d +\d+:\d\d", out)
+    assert match, out
+    return match.group(0)
+
+
+def entry_attributes(target, dos_path):
+    out = subprocess.run(["mattrib", "-i", str(target), "::" + dos_path], check=True, capture_output=True,
+                         text=True).stdout
+    return " ".join(out.split("::")[0].split())
 
 
 @dataclass

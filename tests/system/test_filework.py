@@ -5,8 +5,10 @@ directory of a hard-disk image in DOSBox. It prints one line per result;
 afterwards the host finds the images fsck.fat-clean and reads the bytes
 back with mtools. Booted, it also shows the BIOS disk rules against the
 real BIOS, with its own interrupt 13h hook counting calls and failing them."""
+import os
 import random
 import re
+import time
 import subprocess
 from types import SimpleNamespace
 
@@ -20,6 +22,8 @@ from qemu import Qemu
 CHECK_IMAGE = pcbuild.ROOT / "images" / "check-image"
 PROGRAM = "FILEWORK.COM"
 NOTE = b"written on the PC\r\n"
+# 2001-02-03 04:05:06 local time, as mtools and the PC's clock count it.
+BIG_TIME = time.mktime((2001, 2, 3, 4, 5, 6, 0, 0, -1))
 
 
 def pattern(size):
@@ -72,9 +76,13 @@ def booted(tmp_path_factory):
     host_file.write_bytes(b"made on the host\r\n")
     disk.volumes["D"].put(host_file, "HOSTFILE.TXT")
     disk.volumes["D"].mkdir("HOSTDIR")
-    big = random.Random(8).randbytes(20000)  # 40 clusters of A: and of D:
+    # The file to copy: 40 clusters of A: and of D:, read-only, from 2001.
+    big = random.Random(8).randbytes(20000)
     (folder / "BIG.BIN").write_bytes(big)
-    floppy = pcbuild.make_floppy(folder / "fd.img", PROGRAM, [pcbuild.pc_file(PROGRAM), folder / "BIG.BIN"])
+    os.utime(folder / "BIG.BIN", (BIG_TIME, BIG_TIME))
+    floppy = pcbuild.make_floppy(folder / "fd.img", PROGRAM, [pcbuild.pc_file(PROGRAM)])
+    subprocess.run(["mcopy", "-m", "-i", floppy, folder / "BIG.BIN", "::"], check=True)
+    subprocess.run(["mattrib", "-i", floppy, "+r", "::BIG.BIN"], check=True)
     with Qemu(floppy, extra_args=disk.qemu_args()) as pc:
         screen = pc.wait_for_text("filework end", timeout=120).text()
     return SimpleNamespace(lines=results(screen), screen=screen, disk=disk, floppy=floppy, big=big)
@@ -148,6 +156,10 @@ def test_the_images_are_clean_and_hold_the_bytes(booted):
     check_images(booted.floppy, booted.disk.image)
     logical, primary = booted.disk.volumes["D"], booted.disk.volumes["C"]
     assert logical.read("BIG.BIN") == booted.big
+    # fcpy carried the modification time and the read-only state over.
+    assert harddisk.entry_stamp(booted.floppy, "BIG.BIN") == "2001-02-03   4:05"
+    assert logical.stamp("BIG.BIN") == "2001-02-03   4:05"
+    assert logical.attributes("BIG.BIN") == harddisk.entry_attributes(booted.floppy, "BIG.BIN") == "A R"
     assert logical.read("SUB/PATTERN.BIN") == pattern(6000)
     assert primary.read("NOTE.TXT") == NOTE
     assert logical.read("HOSTFILE.TXT") == b"made on the host\r\n"
