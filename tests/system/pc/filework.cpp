@@ -75,11 +75,20 @@ void DosWrite(const char* s) {
   }
 }
 
-uint32 aMark[256];
-void Mark() {
-  for (int i = 0; i < 256; i++) aMark[i] = int13hook::aCallCount[i];
+// Calls of each interrupt 13h function at one moment.
+using tCallCounts = uint32[256];
+
+void Snapshot(tCallCounts& aCounts) {
+  for (int i = 0; i < 256; i++) aCounts[i] = int13hook::aCallCount[i];
 }
-unsigned Calls(uint8 Function) { return unsigned(int13hook::aCallCount[Function] - aMark[Function]); }
+unsigned CallsSince(const tCallCounts& aCounts, uint8 Function) {
+  return unsigned(int13hook::aCallCount[Function] - aCounts[Function]);
+}
+
+// The counts at the start of the step that is running.
+tCallCounts aMark;
+void Mark() { Snapshot(aMark); }
+unsigned Calls(uint8 Function) { return CallsSince(aMark, Function); }
 
 char DriveLetter() { return char('A' + getdisk()); }
 
@@ -199,16 +208,16 @@ int FromDos() {
   const int HasParameters = BIOS_GetDriveParameters(0x80, &MaxHead, &MaxCylSec);
   Say("bios 80h: type=%d ext=%d parameters=%d heads=%u spt=%u", int(BIOS_GetDriveType(0x80)),
       BIOS_IsExtendedRWSupported(0x80), HasParameters, unsigned(MaxHead + 1), unsigned(BIOS_UnpackSector(MaxCylSec)));
-  uint32 aAtStart[256];
-  for (int i = 0; i < 256; i++) aAtStart[i] = int13hook::aCallCount[i];
+  static tCallCounts aAtStart;
+  Snapshot(aAtStart);
   List("\\WORK");
   List("A:\\");
   Copy("\\WORK\\FILEWORK.COM", "D:\\FILEWORK.COM");
   WritePattern("\\PATTERN.BIN");
   Hash("D:\\FILEWORK.COM");
   Say("flush: %d", stdio_FlushFATFS());
-  for (int i = 0; i < 256; i++) aMark[i] = aAtStart[i];
-  Say("transfers: 02h=%u 03h=%u 42h=%u 43h=%u", Calls(0x02), Calls(0x03), Calls(0x42), Calls(0x43));
+  Say("transfers: 02h=%u 03h=%u 42h=%u 43h=%u", CallsSince(aAtStart, 0x02), CallsSince(aAtStart, 0x03),
+      CallsSince(aAtStart, 0x42), CallsSince(aAtStart, 0x43));
   const int Closed = pReport ? fclose(pReport) : -1;
   pReport = nullptr;
   const int Done = stdio_DoneFATFS();
