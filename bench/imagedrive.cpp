@@ -82,10 +82,7 @@ int OpenBenchDrive(tBenchDriveKind Kind, const char* pImage) {
 }
 
 int CloseBenchDrive() {
-  if (DriveKind == bdk_BACKEND) {
-    CloseImageFiles();
-    return 1;
-  }
+  if (DriveKind == bdk_BACKEND) return CloseImageFiles();
   const int IsClosed = close(ImageFd) == 0;
   ImageFd = -1;
   return IsClosed;
