@@ -1,16 +1,19 @@
 // engine_bench: one measured run of a benchmark workload, for bench/run.
 //
 //   engine_bench prepare IMAGE
-//   engine_bench engine|backend|raw|rawsectors bigfile|smallfiles|lookup IMAGE
+//   engine_bench SUBJECT bigfile|smallfiles|lookup IMAGE
 //
 // prepare makes the folders the workloads expect on a fresh image. A run
-// prints one line of figures (seconds, then the sector transfers the engine
-// asked for) and exits 0; a failed run prints why on standard error and
-// exits 1. "engine" reaches the image through plain pread/pwrite callbacks,
-// "backend" through the host's image backend, "raw" moves the workload's
-// file bytes through pread/pwrite without a file system, in the workload's
-// own calls, "rawsectors" the same in calls of at most 3 sectors, the most
-// one sector callback of the engine carries.
+// prints one line of figures (seconds, then the sector transfers asked of
+// the drive) and exits 0; a failed run prints why on standard error and
+// exits 1. The subjects:
+//   engine          the engine, the image reached through plain pread/pwrite
+//   backend         the engine, the image reached through the host's image backend
+//   floor           the workload's file bytes through pread/pwrite, no file
+//                   system, in the workload's own calls (32 KiB, 1 KiB)
+//   floorsectors    the same in transfers of at most 3 sectors, the most one
+//                   sector callback of the engine carries
+//   backendsectors  floorsectors through the host's image backend
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
@@ -21,13 +24,14 @@ using namespace lorvex;
 
 namespace {
 
-// The largest transfer the engine's sector callbacks carry: 3 sectors.
-constexpr size_t RawSectorsCallBytes = 3 * 512;
+// The largest transfer the engine's sector callbacks carry.
+constexpr uint8 CallbackMaxSectors = 3;
+constexpr uint8 CallSectors = uint8(CallBytes / SectorSize);
 
 int Usage() {
   fprintf(stderr,
           "usage: engine_bench prepare IMAGE\n"
-          "       engine_bench engine|backend|raw|rawsectors bigfile|smallfiles|lookup IMAGE\n");
+          "       engine_bench engine|backend|floor|floorsectors|backendsectors bigfile|smallfiles|lookup IMAGE\n");
   return 2;
 }
 
@@ -64,8 +68,10 @@ int main(int argc, char** argv) {
   tBenchResult Result;
   if (strcmp(argv[1], "engine") == 0) Result = RunEngine(Workload, bdk_PLAIN, argv[3]);
   else if (strcmp(argv[1], "backend") == 0) Result = RunEngine(Workload, bdk_BACKEND, argv[3]);
-  else if (strcmp(argv[1], "raw") == 0) Result = RunRawFloor(Workload, argv[3], CallBytes);
-  else if (strcmp(argv[1], "rawsectors") == 0) Result = RunRawFloor(Workload, argv[3], RawSectorsCallBytes);
+  else if (strcmp(argv[1], "floor") == 0) Result = RunFloor(Workload, bdk_PLAIN, argv[3], CallSectors);
+  else if (strcmp(argv[1], "floorsectors") == 0) Result = RunFloor(Workload, bdk_PLAIN, argv[3], CallbackMaxSectors);
+  else if (strcmp(argv[1], "backendsectors") == 0)
+    Result = RunFloor(Workload, bdk_BACKEND, argv[3], CallbackMaxSectors);
   else return Usage();
   if (Result.pError) {
     fprintf(stderr, "engine_bench: %s %s on %s: %s\n", argv[1], argv[2], argv[3], Result.pError);

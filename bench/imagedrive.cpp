@@ -96,4 +96,13 @@ int MountBenchDrive(tFATFS* pFATFS) {
 
 tTransferCounts GetTransferCounts() { return Counts; }
 
+tIORes ReadBenchDrive(uint32 LBA, uint8 SectorCount, void* pBuf) {
+  return ReadSectors(nullptr, nullptr, BenchDrive, LBA, SectorCount, pBuf);
+}
+
+tIORes WriteBenchDrive(uint32 LBA, uint8 SectorCount, const void* pBuf) {
+  // The callbacks share one signature for both ways; a write only reads the buffer.
+  return WriteSectors(nullptr, nullptr, BenchDrive, LBA, SectorCount, const_cast<void*>(pBuf));
+}
+
 }  // namespace lorvex

@@ -39,4 +39,9 @@ int MountBenchDrive(tFATFS* pFATFS);
 // The counts so far.
 tTransferCounts GetTransferCounts();
 
+// SectorCount sectors at sector LBA of the open drive, moved as the engine's
+// sector callbacks move them (and counted): ior_OK or ior_ERR_IO.
+tIORes ReadBenchDrive(uint32 LBA, uint8 SectorCount, void* pBuf);
+tIORes WriteBenchDrive(uint32 LBA, uint8 SectorCount, const void* pBuf);
+
 }  // namespace lorvex

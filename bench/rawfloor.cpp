@@ -1,9 +1,6 @@
-// The floor of each workload: its file bytes straight through pread/pwrite
-// (see bench/workloads.h).
-#include <errno.h>
-#include <fcntl.h>
+// The floor of each workload: its file bytes moved straight through the
+// drive's transfers, with no file system in between (see bench/workloads.h).
 #include <string.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -16,68 +13,43 @@ namespace {
 // Where the floor moves its bytes: 16 MiB into the image, past the FATs and
 // inside the data area of both benchmark images, in space mkfs.fat left
 // unwritten, like the clusters the engine takes.
-constexpr off_t RawDataOffset = off_t(16) << 20;
+constexpr uint32 FloorFirstSector = (uint32(16) << 20) / SectorSize;
 // The small files lie a cluster apart (4 KiB, the larger of the two images' clusters).
-constexpr off_t SmallFileStride = 4096;
+constexpr uint32 SmallFileStrideSectors = 4096 / SectorSize;
 
-// One pread or pwrite of all Bytes bytes (going on after a short transfer): 1 when all moved.
-template <typename tIo>
-int MoveAll(tIo Io, int Fd, uint8* pBuf, size_t Bytes, off_t Offset) {
-  while (Bytes > 0) {
-    const ssize_t Moved = Io(Fd, pBuf, Bytes, Offset);
-    if (Moved < 0 && errno == EINTR) continue;
-    if (Moved <= 0) return 0;
-    pBuf += Moved, Bytes -= size_t(Moved), Offset += Moved;
-  }
-  return 1;
-}
-
-int WriteAt(int Fd, const uint8* pBuf, size_t Bytes, off_t Offset) {
-  const auto Write = [](int f, uint8* p, size_t n, off_t At) { return pwrite(f, p, n, At); };
-  return MoveAll(Write, Fd, const_cast<uint8*>(pBuf), Bytes, Offset);
-}
-
-int ReadAt(int Fd, uint8* pBuf, size_t Bytes, off_t Offset) {
-  const auto Read = [](int f, uint8* p, size_t n, off_t At) { return pread(f, p, n, At); };
-  return MoveAll(Read, Fd, pBuf, Bytes, Offset);
-}
-
-// Writes Bytes bytes from pData at Offset in system calls of at most MaxCall bytes.
-int WriteInCalls(int Fd, const uint8* pData, size_t Bytes, off_t Offset, size_t MaxCall) {
-  for (size_t Done = 0, Call; Done < Bytes; Done += Call) {
-    Call = Bytes - Done < MaxCall ? Bytes - Done : MaxCall;
-    if (!WriteAt(Fd, pData + Done, Call, Offset + off_t(Done))) return 0;
-  }
-  return 1;
-}
-
-int ReadInCalls(int Fd, uint8* pBuf, size_t Bytes, off_t Offset, size_t MaxCall) {
-  for (size_t Done = 0, Call; Done < Bytes; Done += Call) {
-    Call = Bytes - Done < MaxCall ? Bytes - Done : MaxCall;
-    if (!ReadAt(Fd, pBuf + Done, Call, Offset + off_t(Done))) return 0;
+// Moves Sectors sectors at LBA in transfers of at most MaxPerCall sectors.
+template <typename tTransfer, typename tBuf>
+int MoveInCalls(tTransfer Transfer, uint32 LBA, uint32 Sectors, tBuf pBuf, uint8 MaxPerCall) {
+  for (uint32 Done = 0; Done < Sectors;) {
+    const uint8 Count = uint8(Sectors - Done < MaxPerCall ? Sectors - Done : MaxPerCall);
+    if (Transfer(LBA + Done, Count, pBuf + size_t(Done) * SectorSize) != ior_OK) return 0;
+    Done += Count;
   }
   return 1;
 }
 
 // Count pieces of PieceSize bytes each (the workload's fwrite and fread
-// calls): written from pData at RawDataOffset + i x Stride, then read back
-// and compared, each piece in system calls of at most MaxCall bytes. None,
-// or what went wrong.
-const char* WriteThenRead(int Fd, const uint8* pData, uint Count, size_t PieceSize, off_t Stride, size_t MaxCall) {
+// calls): written from pData to the floor's sectors StrideSectors apart,
+// then read back and compared, in transfers of at most MaxPerCall sectors.
+// None, or what went wrong.
+const char* WriteThenRead(const uint8* pData, uint Count, size_t PieceSize, uint32 StrideSectors, uint8 MaxPerCall) {
   static uint8 aBuf[CallBytes];
+  const uint32 PieceSectors = uint32(PieceSize / SectorSize);
   for (uint i = 0; i < Count; i++)
-    if (!WriteInCalls(Fd, pData + size_t(i) * PieceSize, PieceSize, RawDataOffset + off_t(i) * Stride, MaxCall))
-      return "pwrite failed";
+    if (!MoveInCalls(WriteBenchDrive, FloorFirstSector + i * StrideSectors, PieceSectors, pData + i * PieceSize,
+                     MaxPerCall))
+      return "a write failed";
   for (uint i = 0; i < Count; i++) {
-    if (!ReadInCalls(Fd, aBuf, PieceSize, RawDataOffset + off_t(i) * Stride, MaxCall)) return "pread failed";
-    if (memcmp(aBuf, pData + size_t(i) * PieceSize, PieceSize) != 0) return "pread gave back other data";
+    if (!MoveInCalls(ReadBenchDrive, FloorFirstSector + i * StrideSectors, PieceSectors, aBuf, MaxPerCall))
+      return "a read failed";
+    if (memcmp(aBuf, pData + i * PieceSize, PieceSize) != 0) return "a read gave back other data";
   }
   return nullptr;
 }
 
 }  // namespace
 
-tBenchResult RunRawFloor(tWorkload Workload, const char* pImage, size_t MaxCall) {
+tBenchResult RunFloor(tWorkload Workload, tBenchDriveKind Kind, const char* pImage, uint8 MaxPerCall) {
   tBenchResult Result = {};
   if (Workload == wl_LOOKUP) {
     Result.pError = "the lookup workload moves no file data: it has no floor";
@@ -86,19 +58,19 @@ tBenchResult RunRawFloor(tWorkload Workload, const char* pImage, size_t MaxCall)
   std::vector<uint8> Data(BigFileBytes);
   FillPattern(Data.data(), Data.size());
   const double Start = NowSeconds();
-  const int Fd = open(pImage, O_RDWR);
-  if (Fd < 0) {
+  if (!OpenBenchDrive(Kind, pImage)) {
     Result.pError = "the image cannot be opened for reading and writing";
     return Result;
   }
   if (Workload == wl_BIG_FILE)
-    Result.pError =
-        WriteThenRead(Fd, Data.data(), uint(BigFileBytes / CallBytes), CallBytes, off_t(CallBytes), MaxCall);
+    Result.pError = WriteThenRead(Data.data(), uint(BigFileBytes / CallBytes), CallBytes,
+                                  uint32(CallBytes / SectorSize), MaxPerCall);
   else
     Result.pError =
-        WriteThenRead(Fd, Data.data() + SmallFileBytes, SmallFilesCount, SmallFileBytes, SmallFileStride, MaxCall);
-  if (close(Fd) != 0 && !Result.pError) Result.pError = "closing the image failed";
+        WriteThenRead(Data.data() + SmallFileBytes, SmallFilesCount, SmallFileBytes, SmallFileStrideSectors, MaxPerCall);
+  if (!CloseBenchDrive() && !Result.pError) Result.pError = "closing the image failed";
   Result.Seconds = NowSeconds() - Start;
+  Result.Counts = GetTransferCounts();
   return Result;
 }
 

@@ -1,6 +1,5 @@
 // The benchmark's workloads: the engine on a disk image, and the same file
-// bytes moved straight through pread/pwrite (the floor no file system can
-// beat).
+// bytes moved straight through the drive (the floor no file system can beat).
 //
 // Every workload runs on a fresh copy of a prepared image (PrepareImage) and
 // checks what it read back; a run that fails or reads wrong data reports
@@ -48,11 +47,12 @@ const char* PrepareImage(const char* pImage);
 // timed from the image's open through mount, work and unmount to its close.
 tBenchResult RunEngine(tWorkload Workload, tBenchDriveKind Kind, const char* pImage);
 
-// The file bytes of the workload moved through pread/pwrite on the image's
-// data area, piece by piece as the workload's fwrite and fread calls move
-// them, each piece in system calls of at most MaxCall bytes; timed from open
-// to close. The lookup workload moves no file bytes: it has no floor (pError
-// says so).
-tBenchResult RunRawFloor(tWorkload Workload, const char* pImage, size_t MaxCall);
+// The floor of the workload: its file bytes moved straight through the
+// drive (reached the given way) to and from the image's data area, with no
+// file system in between, piece by piece as the workload's fwrite and fread
+// calls move them, each piece in transfers of at most MaxPerCall sectors;
+// timed from the image's open to its close. The lookup workload moves no
+// file bytes: it has no floor (pError says so).
+tBenchResult RunFloor(tWorkload Workload, tBenchDriveKind Kind, const char* pImage, uint8 MaxPerCall);
 
 }  // namespace lorvex
