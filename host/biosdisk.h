@@ -7,8 +7,10 @@
 // flat address space: buffers need no alignment and there is no DMA boundary.
 //
 // Every failure (no image, a sector outside the image, a CHS address outside
-// the drive's geometry, a failed seek, read, write or flush) gives
-// ior_ERR_IO; no other error code comes out of this module.
+// the drive's geometry, a failed read or write of the image file) gives
+// ior_ERR_IO; no other error code comes out of this module. Writes go
+// straight into the image file: a write that returns ior_OK is in the file,
+// where other programs see it.
 #pragma once
 
 #include <stddef.h>
@@ -63,10 +65,11 @@ void* Far2Near(void* p, size_t size);
 // SectorCount sectors from sector LBA of the image.
 [[nodiscard]] tIORes BIOS_ExtendedReadSector(uint8 Drive, uint32 LBA, uint8 SectorCount, void* pBuf);
 [[nodiscard]] tIORes BIOS_ExtendedWriteSector(uint8 Drive, uint32 LBA, uint8 SectorCount, const void* pBuf);
-// SectorCount sectors from drive-absolute sector LBA, one sector per
-// transfer: LBA on hard disks; on floppies turned into cylinder/head/sector
-// with pBPB's geometry (the volume's own), or the drive's when pBPB is none.
-// A failure returns at once; the sectors before it are transferred.
+// SectorCount sectors from drive-absolute sector LBA, the whole request in
+// one transfer where its sectors lie together in the image: LBA on hard
+// disks; on floppies each sector turned into cylinder/head/sector with pBPB's
+// geometry (the volume's own), or the drive's when pBPB is none. A failure
+// returns at once; the sectors before the failing one are transferred.
 // SectorCount 0 transfers nothing and gives ior_OK.
 [[nodiscard]] tIORes BIOS_ReadSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, void* pBuf);
 [[nodiscard]] tIORes BIOS_WriteSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount,

@@ -45,22 +45,24 @@ int OpenImageFiles(const tBIOSDriveAndImageFileName* pImages, uint Count) {
   int IsOk = 1;
   for (uint i = 0; i < Count; i++)  // every entry is attempted, whatever failed before
     if (!OpenImageFile(&pBIOSDriveAndImageFile[i], &pImages[i])) IsOk = 0;
-  if (!IsOk) CloseImageFiles();
+  if (!IsOk) (void)CloseImageFiles();  // nothing was written
   return IsOk;
 }
 
-void CloseImageFiles() {
-  if (BIOSDriveAndImageFileCount == 0 || !pBIOSDriveAndImageFile) return;
-  // Every write was flushed when it was made (host/biosdisk.cpp), so a
-  // failing close loses nothing that was reported as written.
+int CloseImageFiles() {
+  if (BIOSDriveAndImageFileCount == 0 || !pBIOSDriveAndImageFile) return 1;
+  // Every write went into the file when it was made (host/biosdisk.cpp);
+  // the close is the host's last chance to report a failure of one.
+  int IsOk = 1;
   for (uint i = 0; i < BIOSDriveAndImageFileCount; i++)
     if (pBIOSDriveAndImageFile[i].pFile) {
-      (void)fclose(pBIOSDriveAndImageFile[i].pFile);
+      if (fclose(pBIOSDriveAndImageFile[i].pFile) != 0) IsOk = 0;
       pBIOSDriveAndImageFile[i].pFile = nullptr;
     }
   BIOSDriveAndImageFileCount = 0;
   free(pBIOSDriveAndImageFile);
   pBIOSDriveAndImageFile = nullptr;
+  return IsOk;
 }
 
 tAttachResult AttachImageFile(uint8 Drive, const char* pFileName) {

@@ -4,9 +4,10 @@
 // 512-byte sectors, sector n at byte offset n x 512. The BIOS disk service
 // emulation (host/biosdisk.h) finds a drive's image here with GetImage.
 //
-// Offsets are 64-bit (off_t with fseeko/ftello), so images of 2 GiB and more
-// work; the engine's 32-bit sector numbers still reach only the first 2^32
-// sectors (2 TiB) of an image.
+// Offsets are 64-bit (off_t), so images of 2 GiB and more work; the engine's
+// 32-bit sector numbers still reach only the first 2^32 sectors (2 TiB) of an
+// image. Transfers use the file's descriptor (host/biosdisk.cpp), never the
+// stream's buffer, so nothing waits in the process to be written.
 #pragma once
 
 #include <stdio.h>
@@ -40,8 +41,10 @@ extern uint BIOSDriveAndImageFileCount;
 // set already open or a failed allocation.
 int OpenImageFiles(const tBIOSDriveAndImageFileName* pImages, uint Count);
 
-// Closes every open image and drops the array; does nothing when no set is open.
-void CloseImageFiles();
+// Closes every open image and drops the array; does nothing when no set is
+// open. Returns 1, or 0 when the host reported an error closing an image
+// (the last chance for it to report a write it had not yet made).
+int CloseImageFiles();
 
 // What AttachImageFile found.
 enum tAttachResult : uint8 {
