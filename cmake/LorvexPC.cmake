@@ -75,12 +75,15 @@ function(lorvex_pc_program name)
   # (printf -> printch, start-up -> main and exit handlers), so they are
   # searched as one group; -u pulls the entry point out of its library.
   set(libs ${arg_LIBRARIES} ${arg_STARTUP})
-  if(NOT arg_STANDALONE)
-    list(APPEND libs lorvex_pc_crt)
-  endif()
   list(REMOVE_DUPLICATES libs)
   string(REPLACE ";" "," libs "${libs}")
   target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
+  # The compiler's memory functions are objects of the program itself, so
+  # that libraries linked after the group (the engine) find them as well;
+  # --gc-sections drops those no code calls.
+  if(NOT arg_STANDALONE)
+    target_link_libraries(${name} PRIVATE lorvex_pc_crt)
+  endif()
   # The g++ driver passes -m elf_i386 to ld for -m16. No start files and no
   # libraries of the toolchain: our start-up is the only code that runs
   # before main, and libgcc is not there (so no 64-bit division). Code and
