@@ -27,6 +27,10 @@ _QCODES = {
 }
 
 
+# Characters typed with the shift key held: the key that gives them unshifted.
+_SHIFTED = {":": "semicolon", "*": "8", "+": "equal", "?": "slash", "_": "minus", "!": "1"}
+
+
 class QemuError(Exception):
     pass
 
@@ -160,10 +164,12 @@ class Qemu:
         self.qmp("send-key", keys=keys, **{"hold-time": hold_ms})
 
     def type_text(self, text):
-        """Types plain text: letters, digits and a few punctuation keys."""
+        """Types plain text: letters (unshifted), digits and a few punctuation keys."""
         for ch in text:
             if ch.isalnum():
                 self.send_key(ch.lower())
+            elif ch in _SHIFTED:
+                self.send_key("shift", _SHIFTED[ch])
             else:
                 self.send_key(_QCODES[ch])
 
