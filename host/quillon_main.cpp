@@ -11,6 +11,7 @@
 //
 // End of input acts as EXIT: the console runs lorvex's exit handlers, and the
 // one registered here writes everything back before the process exits with 0.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -67,7 +68,14 @@ int AttachImages(int argc, char** argv) {
       return EXIT_USAGE;
     }
     const char* pImage = argv[++i];
+    errno = 0;
     const lorvex::tAttachResult Result = lorvex::AttachImageFile(pOption->BIOSDrive, pImage);
+    const int OpenError = errno;
+    if (Result == lorvex::iar_CANNOT_OPEN && OpenError != 0) {
+      fprintf(stderr, "quillon: %s %s: %s (%s)\n", pOption->pName, pImage, lorvex::AttachResultText(Result),
+              strerror(OpenError));
+      return EXIT_USAGE;
+    }
     if (Result != lorvex::iar_OK) {
       fprintf(stderr, "quillon: %s %s: %s\n", pOption->pName, pImage, lorvex::AttachResultText(Result));
       return EXIT_USAGE;
