@@ -173,9 +173,18 @@ int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylS
   return !Regs.x.cflag;
 }
 
+// Some BIOSes (DOSBox's among them) lack function 15h and fail it for
+// every drive; function 08h, which they do have, then tells whether the
+// drive is there.
 tBIOSDriveType BIOS_GetDriveType(uint8 Drive) {
   const REGS Regs = SimpleCall(fn_GET_TYPE, Drive);
-  if (Regs.x.cflag || Regs.h.ah > bdt_HARD_DRIVE) return bdt_NO_DRIVE;
+  if (Regs.x.cflag) {
+    uint8 MaxHead;
+    uint16 MaxPackedCylSec;
+    if (!BIOS_GetDriveParameters(Drive, &MaxHead, &MaxPackedCylSec)) return bdt_NO_DRIVE;
+    return BIOS_IsHardDisk(Drive) ? bdt_HARD_DRIVE : bdt_REMOVABLE_NO_CHANGE_CTRL;
+  }
+  if (Regs.h.ah > bdt_HARD_DRIVE) return bdt_NO_DRIVE;
   return tBIOSDriveType(Regs.h.ah);
 }
 

@@ -64,7 +64,10 @@ int BIOS_ResetDisk(uint8 Drive);
 // Function 08h: the highest head number and the packed highest
 // cylinder/sector, stored also when the BIOS reports failure. 1 on success.
 int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylSec);
-// Function 15h: bdt_NO_DRIVE on failure or an unknown type.
+// Function 15h: bdt_NO_DRIVE for an unknown type. A BIOS that fails the
+// function itself is asked for the drive's parameters (function 08h)
+// instead: a drive that has them is a hard disk, or a floppy drive without
+// a change line; else bdt_NO_DRIVE.
 tBIOSDriveType BIOS_GetDriveType(uint8 Drive);
 // The 512-byte window of a BufSize-byte area that does not cross a 64 KiB
 // physical boundary (see AlignPhysAddr), normalised.

@@ -87,13 +87,16 @@ def _merged(config: dict) -> dict:
 
 
 def run(folder: Path, commands: list, floppies: dict = None, config: dict = None,
-        timeout: float = 120) -> DosboxRun:
+        timeout: float = 120, hard_disks: dict = None) -> DosboxRun:
     """Runs `commands` in DOSBox with `folder` as C: and the floppy images of
     `floppies` imgmounted in their order. A key "a" or "b" mounts the image as
     that DOS drive; DOSBox then makes it BIOS drive 0 as well, whatever the
     letter, so the floppy mounted last by letter is the BIOS's drive A:. A key
     0 or 1 mounts the image as that BIOS drive only, with no DOS drive letter:
-    this is the one way to give the BIOS a drive B:. Returns when DOSBox has
+    this is the one way to give the BIOS a drive B:. `hard_disks` maps BIOS
+    hard disk numbers (2 is BIOS drive 80h, 3 is 81h) to partitioned images of
+    255 heads and 63 sectors per track, given to the BIOS only (no DOS drive
+    letter). Returns when DOSBox has
     exited; raises DosboxError when it fails to start, ends early or is still
     running after `timeout` seconds (it is then killed)."""
     folder = Path(folder).resolve()
@@ -102,6 +105,9 @@ def run(folder: Path, commands: list, floppies: dict = None, config: dict = None
     for drive, image in (floppies or {}).items():
         no_file_system = " -fs none" if isinstance(drive, int) else ""
         autoexec.append(f'IMGMOUNT {drive} "{Path(image).resolve()}" -t floppy{no_file_system}')
+    for number, image in (hard_disks or {}).items():
+        cylinders = Path(image).stat().st_size // (512 * 63 * 255)
+        autoexec.append(f'IMGMOUNT {number} "{Path(image).resolve()}" -t hdd -fs none -size 512,63,255,{cylinders}')
     autoexec += ["C:", "CD \\", *commands, f"ECHO end> C:\\{END_MARK}", "EXIT"]
 
     with tempfile.TemporaryDirectory(prefix="dosbox-") as scratch:

@@ -31,6 +31,10 @@ _QCODES = {
 _SHIFTED = {":": "semicolon", "*": "8", "+": "equal", "?": "slash", "_": "minus", "!": "1"}
 
 
+# The block device name of the floppy in drive A:.
+FLOPPY_ID = "floppy0"
+
+
 class QemuError(Exception):
     pass
 
@@ -62,14 +66,17 @@ class Screen:
 class Qemu:
     """One emulated PC; use as a context manager so qemu always ends."""
 
-    def __init__(self, floppy=None, rtc_base=None, memory_mb=4, extra_args=()):
+    def __init__(self, floppy=None, rtc_base=None, memory_mb=4, hard_disk=None, extra_args=()):
         self.workdir = tempfile.mkdtemp(prefix="lorvex-qemu-")
         self.qmp_path = os.path.join(self.workdir, "qmp.sock")
         args = ["qemu-system-i386", "-nodefaults", "-vga", "std", "-display", "none",
                 "-m", str(memory_mb), "-no-reboot",
                 "-qmp", f"unix:{self.qmp_path},server=on,wait=off"]
         if floppy:
-            args += ["-drive", f"file={floppy},if=floppy,format=raw,index=0", "-boot", "a"]
+            args += ["-drive", f"file={floppy},if=floppy,format=raw,index=0,id={FLOPPY_ID}", "-boot", "a"]
+        if hard_disk:
+            # The first hard disk, BIOS drive 80h.
+            args += ["-drive", f"file={hard_disk},if=ide,format=raw,index=0"]
         if rtc_base:
             # clock=vm: the emulated clock runs with the emulated machine.
             args += ["-rtc", f"base={rtc_base},clock=vm"]
@@ -172,6 +179,16 @@ class Qemu:
                 self.send_key("shift", _SHIFTED[ch])
             else:
                 self.send_key(_QCODES[ch])
+
+    def change_floppy(self, image, read_only=False):
+        """Exchanges the floppy in drive A: for `image`, as a person would
+        (the drive's change line tells the BIOS)."""
+        self.qmp("blockdev-change-medium", device=FLOPPY_ID, filename=str(image), format="raw",
+                 **{"read-only-mode": "read-only" if read_only else "read-write"})
+
+    def is_halted(self):
+        """True once the processor has stopped at a HLT."""
+        return "HLT=1" in self.qmp("human-monitor-command", **{"command-line": "info registers"})
 
     # ------------------------------------------------------------ waiting
 
