@@ -4,18 +4,14 @@ partition): keys are typed over QMP, each command's answer is read from
 video memory, and once the PC has halted after EXIT the disks are checked
 with fsck.fat and read back with mtools."""
 import datetime
-import os
 import re
 import subprocess
 import time
-from pathlib import Path
 
 import pcbuild
+from fatdisks import DEMO_C_START as C_START, DEMO_D_START as D_START, ROOT, check_clean, mdir_entries, mtools, \
+    read_back
 from qemu import Qemu
-
-ROOT = Path(__file__).resolve().parents[2]
-CHECK_IMAGE = ROOT / "images" / "check-image"
-MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1")
 
 BANNER = "Quillon. Type HELP or EXIT..."
 HEADER = "Name                Size YYYY-MM-DD HH:MM:SS RWX"
@@ -23,36 +19,11 @@ PAUSE = "press any key to continue..."
 NAMES = ["DIR", "COPY", "DEL", "ATTRIB", "TYPE", "D:", "CD", "MD", "RD", "PWD", "TIME", "MEM", "HELP", "EXIT"]
 RTC_BASE = "2024-02-29T13:45:30"
 SHELL_STACK = 6144
-C_START = 63      # first sector of each demo hard disk volume (images/demo-hdd.sh)
-D_START = 64323
 TEXTS = ROOT / "images" / "demo-files" / "floppy"
 
 
 def stats(files, size):
     return f"{files:9} file(s)        {size} bytes"
-
-
-# ---- mtools -------------------------------------------------------------------------
-
-def mtools(command, image, start, *args):
-    target = f"{image}@@{start * 512}" if start else str(image)
-    run = subprocess.run([command, "-i", target, *args], env=MTOOLS_ENV, capture_output=True)
-    assert run.returncode == 0, run.stderr.decode()
-    return run.stdout.decode()
-
-
-def mdir_entries(image, start=0, folder=""):
-    """(name, size or None for a directory, "YYYY-MM-DD HH:MM") of a folder, as mdir lists them."""
-    entries = []
-    for line in mtools("mdir", image, start, "::" + folder).splitlines():
-        fields = line[12:].split()
-        if len(line) < 13 or line[8] != " " or len(fields) != 3 or line.startswith(" "):
-            continue
-        name = line[:8].strip() + ("." + line[9:12].strip() if line[9:12].strip() else "")
-        if name in (".", ".."):
-            continue
-        entries.append((name, None if fields[0] == "<DIR>" else int(fields[0]), f"{fields[1]} {fields[2]}"))
-    return entries
 
 
 def listing(entries, read_only=()):
@@ -63,22 +34,6 @@ def listing(entries, read_only=()):
         mode = "r-x" if size is None else "r--" if name in read_only else "rw-"
         lines.append(re.compile(re.escape(f"{name:<13} {column} {when}:") + r"\d\d" + re.escape(f" {mode}")))
     return lines
-
-
-def read_back(image, start, path):
-    """(bytes, write time, read-only) of a file, as mtools reads it."""
-    target = Path(str(image) + ".out")
-    target.unlink(missing_ok=True)
-    mtools("mcopy", image, start, "-m", "-n", "::" + path, str(target))
-    data, mtime = target.read_bytes(), target.stat().st_mtime
-    target.chmod(0o644)
-    target.unlink()
-    return data, mtime, "R" in mtools("mattrib", image, start, "::" + path).split("::")[0]
-
-
-def check_clean(*images):
-    run = subprocess.run([str(CHECK_IMAGE), *map(str, images)], capture_output=True, text=True)
-    assert run.returncode == 0, run.stdout + run.stderr
 
 
 # ---- The screen ---------------------------------------------------------------------
