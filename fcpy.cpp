@@ -9,12 +9,19 @@ namespace lorvex {
 
 namespace {
 
+// 1 when pFile's position is at its end. A stream with a failed read
+// answers no (feof would say yes: it reports the end whenever it fails).
+int IsAtEnd(FILE* pFile) {
+  const long Position = ftell(pFile);
+  return Position >= 0 && Position == _fsize(pFile);
+}
+
 // Copies the rest of pSrc to pDst: 1 when all of it arrived. A read that
 // returns nothing before the end of the source is a read error, not the end.
 int CopyData(FILE* pSrc, FILE* pDst, void* pBuf, size_t BufSize) {
   for (;;) {
     const size_t Read = fread(pBuf, 1, BufSize, pSrc);
-    if (Read == 0) return feof(pSrc) ? 1 : 0;
+    if (Read == 0) return IsAtEnd(pSrc);
     if (fwrite(pBuf, 1, Read, pDst) < Read) return 0;
   }
 }

@@ -91,9 +91,18 @@ enum tDirection { dir_READ, dir_WRITE };
 // write would make the file (the disk) grow. A write is flushed at once, so
 // that a host write error (a full host disk under a sparse image) is reported
 // here and not lost when the file is closed.
+// The test hook's failing sectors per drive number (see BIOS_SetFailingSectors).
+struct tFaults {
+  uint32 ReadFromLBA = NoFailingSector;
+  uint32 WriteFromLBA = NoFailingSector;
+};
+tFaults aFaults[256];
+
 tIORes Transfer(tDirection Direction, uint8 Drive, uint32 LBA, uint8 SectorCount, void* pBuf) {
   tBIOSDriveAndImageFile* pImage = GetOpenImage(Drive);
   if (!pImage) return ior_ERR_IO;
+  const uint32 FailFromLBA = Direction == dir_READ ? aFaults[Drive].ReadFromLBA : aFaults[Drive].WriteFromLBA;
+  if (FailFromLBA != NoFailingSector && LBA + SectorCount > FailFromLBA) return ior_ERR_IO;
   if (LBA >= pImage->SectorsCount || pImage->SectorsCount - LBA < SectorCount) return ior_ERR_IO;
   // Every transfer seeks first, so reads and writes may follow each other freely.
   if (fseeko(pImage->pFile, off_t(LBA) * SectorSize, SEEK_SET) != 0) return ior_ERR_IO;
@@ -179,6 +188,10 @@ int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylS
 int BIOS_IsExtendedRWSupported(uint8 Drive) { return BIOS_IsHardDisk(Drive); }
 
 void* AlignBuf(void* p, size_t) { return p; }
+
+void BIOS_SetFailingSectors(uint8 Drive, uint32 ReadFromLBA, uint32 WriteFromLBA) {
+  aFaults[Drive] = {ReadFromLBA, WriteFromLBA};
+}
 void* Far2Near(void* p, size_t) { return p; }
 
 // ---------------------------------------------------------------- transfers

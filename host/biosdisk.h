@@ -44,6 +44,12 @@ tBIOSDriveType BIOS_GetDriveType(uint8 Drive);
 int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylSec);
 // 1 for hard-disk numbers, 0 for floppy numbers, image or not.
 int BIOS_IsExtendedRWSupported(uint8 Drive);
+// Test hook, for showing how the layers above handle failing disks: from now
+// on, transfers of Drive that reach sector ReadFromLBA (WriteFromLBA) or a
+// later one fail with ior_ERR_IO, as a bad area of a disk would.
+// NoFailingSector for both ends it.
+inline constexpr uint32 NoFailingSector = 0xFFFFFFFF;
+void BIOS_SetFailingSectors(uint8 Drive, uint32 ReadFromLBA, uint32 WriteFromLBA);
 // Returns p: no memory region to avoid on the host.
 void* AlignBuf(void* p, size_t size);
 void* Far2Near(void* p, size_t size);
