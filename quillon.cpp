@@ -225,7 +225,10 @@ void IteratedTypeFxn(char* FullPath, char* Name, struct stat* pStat) {
 }
 
 // ---- Commands -------------------------------------------------------------------
+// Each prints its answer, failures included; none returns a result.
 
+// Lists the entries path matches, or everything in path when it names a
+// directory (the current directory without a path), then the statistics.
 void dir(const char* path) {
   if (!path || !*path) path = ".";
   printf("Name                Size YYYY-MM-DD HH:MM:SS RWX\n");
@@ -246,6 +249,8 @@ void dir(const char* path) {
   PrintFileOperationStatistics();
 }
 
+// Copies every regular file files matches to path (a directory, or one file
+// name that each copy replaces in turn; the current directory without a path).
 void copy(const char* files, const char* path) {
   if (!files) {
     printf("File(s) not specified\n");
@@ -264,7 +269,7 @@ void copy(const char* files, const char* path) {
   PrintFileOperationStatistics();
 }
 
-// DEL and TYPE: the files given, each through fn, then the statistics.
+// DEL, TYPE and ATTRIB: every entry files matches through fn, then the statistics.
 void ForEachFile(const char* files, tpMatchFxn fn) {
   if (!files) {
     printf("File(s) not specified\n");
@@ -276,10 +281,12 @@ void ForEachFile(const char* files, tpMatchFxn fn) {
   PrintFileOperationStatistics();
 }
 
+// Deletes the regular files files matches; type prints them.
 void del(const char* files) { ForEachFile(files, IteratedDelFxn); }
 
 void type(const char* files) { ForEachFile(files, IteratedTypeFxn); }
 
+// action "+R" makes the files read-only, "-R" writable.
 void attrib(const char* action, const char* files) {
   if (!action) {
     printf("Action not specified, must be either +R or -R\n");
@@ -302,7 +309,7 @@ void attrib(const char* action, const char* files) {
   ForEachFile(files, IteratedAttribFxn);
 }
 
-// drive: 0 = A:, 1 = B:, ...
+// Makes drive current (0 = A:, 1 = B:, ...).
 void cdisk(int drive) {
   errno = 0;
   (void)setdisk(drive);  // getdisk tells whether it took
@@ -319,12 +326,14 @@ void OnPath(const char* path, int (*pCall)(const char*)) {
   if (pCall(path) != 0) printf("Error\n");
 }
 
+// Change, make and remove a directory.
 void cd(const char* path) { OnPath(path, chdir); }
 
 void md(const char* path) { OnPath(path, mkdir); }
 
 void rd(const char* path) { OnPath(path, rmdir); }
 
+// The current drive's current directory.
 void pwd() {
   char aPath[PathMax];
   errno = 0;
@@ -334,12 +343,14 @@ void pwd() {
     printf("\nPathname is too long\n");
 }
 
+// The clock's date and time.
 void _time() {
   const struct tm Now = BrokenDown(time(nullptr));
   printf("YYYY-MM-DD HH:MM:SS\n%4u-%02u-%02u %02u:%02u:%02u\n", Now.tm_year + 1900, Now.tm_mon + 1,
          Now.tm_mday, Now.tm_hour, Now.tm_min, Now.tm_sec);
 }
 
+// The largest block the heap can give.
 void mem() {
   printf("Free heap memory (64KB max): %lu bytes\n", static_cast<unsigned long>(GetFreeHeapSize()));
 }
