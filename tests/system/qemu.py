@@ -186,6 +186,16 @@ class Qemu:
         self.qmp("blockdev-change-medium", device=FLOPPY_ID, filename=str(image), format="raw",
                  **{"read-only-mode": "read-only" if read_only else "read-write"})
 
+    def bios_ticks(self):
+        """The BIOS timer count (BIOS data area 6Ch, 18.2 ticks a second)."""
+        return int.from_bytes(self.read_memory(0x46C, 4), "little")
+
+    def wait_guest_seconds(self, seconds, timeout=60):
+        """Waits until `seconds` have passed on the PC's own clock."""
+        start = self.bios_ticks()
+        self.wait_until(lambda: self.bios_ticks() - start >= seconds * 18.2, timeout,
+                        what=f"{seconds} s on the PC's clock")
+
     def is_halted(self):
         """True once the processor has stopped at a HLT."""
         return "HLT=1" in self.qmp("human-monitor-command", **{"command-line": "info registers"})

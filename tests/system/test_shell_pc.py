@@ -82,6 +82,14 @@ def boot(tmp_path):
     return floppy, hard_disk, Qemu(floppy, hard_disk=hard_disk, rtc_base=RTC_BASE)
 
 
+def exchange_floppy(pc, image, read_only=False):
+    """Exchanges the floppy as a person would, taking a few seconds: the
+    engine trusts what it has cached of a floppy for two seconds after its
+    last access, and looks for an exchange only after that."""
+    pc.change_floppy(image, read_only)
+    pc.wait_guest_seconds(3)
+
+
 def exit_and_halt(pc, *answer):
     type_line(pc, "exit")
     wait_for_tail(pc, ["exit", *answer])
@@ -166,14 +174,14 @@ def test_floppy_exchanged_between_commands(tmp_path):
         # next command shows that the drive is done, as the drive's light
         # would show a person.
         run(pc, "pwd", "A:\\")
-        pc.change_floppy(other)
+        exchange_floppy(pc, other)
         run(pc, "dir a:", HEADER, *listing(mdir_entries(other)), stats(1, 20))
         run(pc, "copy c:\\welcome.txt a:", "WELCOME.TXT", stats(1, len(welcome[0])))
         run(pc, "pwd", "A:\\")
 
         # The demo floppy again, write-protected: DEL changes the engine's
         # copy of the directory, the write-back fails, and the shell says so.
-        pc.change_floppy(floppy, read_only=True)
+        exchange_floppy(pc, floppy, read_only=True)
         run(pc, "del a:letter.txt", "LETTER.TXT", stats(1, (TEXTS / "LETTER.TXT").stat().st_size), "Error")
         exit_and_halt(pc, "Error")
 
