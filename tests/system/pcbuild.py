@@ -1,9 +1,8 @@
 """Where the system tests find what the builds made: the PC build's program
-files and boot sector (build/pc), and the demo floppy; and fresh floppies
+files and boot sector (build/pc), and the demo disks; and fresh floppies
 made with our image script."""
 import os
 import re
-import shutil
 import subprocess
 from pathlib import Path
 
@@ -12,7 +11,10 @@ import pytest
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("LORVEX_BUILD", ROOT / "build")).resolve()
 PC = BUILD / "pc"
-DEMO_FLOPPY = BUILD / "images" / "demo" / "floppy.img"
+DEMO = BUILD / "images" / "demo"
+DEMO_FLOPPY = DEMO / "floppy.img"          # boots QUILLON.COM
+RTDEMO_FLOPPY = DEMO / "rtdemo.img"        # the same files, boots RTDEMO.COM
+DEMO_HARD_DISK = DEMO / "hdd.img"
 FLOPPY_SCRIPT = ROOT / "images" / "demo-floppy.sh"
 
 # Per-block overhead of the heap in the PC build: a header of two 32-bit
@@ -36,13 +38,26 @@ def static_data_size(program: str) -> int:
     return int(re.search(r"static data (\d+) bytes", line).group(1))
 
 
-def fresh_demo_floppy(folder: Path) -> Path:
-    """A copy of the demo floppy that a test may change."""
-    if not DEMO_FLOPPY.is_file():
-        pytest.fail(f"{DEMO_FLOPPY} is not built")
-    copy = folder / "floppy.img"
-    shutil.copyfile(DEMO_FLOPPY, copy)
+def _fresh_copy(image: Path, copy: Path) -> Path:
+    if not image.is_file():
+        pytest.fail(f"{image} is not built")
+    subprocess.run(["cp", "--sparse=always", str(image), str(copy)], check=True)
     return copy
+
+
+def fresh_demo_floppy(folder: Path) -> Path:
+    """A copy of the demo floppy (booting quillon) that a test may change."""
+    return _fresh_copy(DEMO_FLOPPY, folder / "floppy.img")
+
+
+def fresh_rtdemo_floppy(folder: Path) -> Path:
+    """A copy of the demo floppy booting rtdemo."""
+    return _fresh_copy(RTDEMO_FLOPPY, folder / "rtdemo.img")
+
+
+def fresh_demo_hard_disk(folder: Path) -> Path:
+    """A copy of the demo hard disk (C: FAT16, D: FAT32 in a logical partition)."""
+    return _fresh_copy(DEMO_HARD_DISK, folder / "hdd.img")
 
 
 def make_floppy(image: Path, program: str, files, size_kb: int = 1440) -> Path:
