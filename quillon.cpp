@@ -21,10 +21,6 @@
 #include "string/string.h"
 #include "time/time.h"
 
-// The deepest command (COPY: iterator, copy, engine, printf's buffer) needs
-// more than the default 4 KiB of stack.
-unsigned int lorvex::_stklen = 6144;
-
 namespace {
 
 using namespace lorvex;

@@ -38,6 +38,33 @@ def static_data_size(program: str) -> int:
     return int(re.search(r"static data (\d+) bytes", line).group(1))
 
 
+def elf_symbol(elf: str, symbol: str) -> int:
+    """The value of a symbol of a PC program's ELF (quillon.elf, ...)."""
+    listing = subprocess.run(["nm", str(pc_file(elf))], check=True, capture_output=True, text=True).stdout
+    found = re.search(rf"^([0-9a-f]+) \w {re.escape(symbol)}$", listing, re.MULTILINE)
+    if not found:
+        pytest.fail(f"{elf} has no symbol {symbol}")
+    return int(found.group(1), 16)
+
+
+# Where a booted program lives: our boot sector loads it at segment 0FF0h,
+# its data segment follows the code, and the start-up paints the stack below
+# its first frame (STACK_TOP) with STACK_PAINT.
+BOOT_LOAD_SEGMENT = 0x0FF0
+STACK_TOP = 0xFFF0
+STACK_PAINT = 0xA5
+
+
+def stack_depth(pc, elf: str, stack_size: int) -> int:
+    """How many bytes of its stack a booted program has used so far: from
+    its first frame down to the lowest byte that lost the start-up's paint."""
+    data_segment = BOOT_LOAD_SEGMENT + elf_symbol(elf, "__data_paragraph")
+    bottom = 0x10000 - stack_size
+    stack = pc.read_memory(data_segment * 16 + bottom, STACK_TOP - bottom)
+    untouched = len(stack) - len(stack.lstrip(bytes([STACK_PAINT])))
+    return STACK_TOP - bottom - untouched
+
+
 def _fresh_copy(image: Path, copy: Path) -> Path:
     if not image.is_file():
         pytest.fail(f"{image} is not built")

@@ -18,7 +18,7 @@ HEADER = "Name                Size YYYY-MM-DD HH:MM:SS RWX"
 PAUSE = "press any key to continue..."
 NAMES = ["DIR", "COPY", "DEL", "ATTRIB", "TYPE", "D:", "CD", "MD", "RD", "PWD", "TIME", "MEM", "HELP", "EXIT"]
 RTC_BASE = "2024-02-29T13:45:30"
-SHELL_STACK = 6144
+SHELL_STACK = pcbuild.DEFAULT_STACK
 TEXTS = ROOT / "images" / "demo-files" / "floppy"
 
 
@@ -156,6 +156,34 @@ def test_a_session_on_the_demo_pc(tmp_path):
         data, mtime, read_only = read_back(hard_disk, start, path)
         assert (data, mtime) == source[:2], path
         assert read_only, path  # the copy on D: was made from the read-only copy on C:
+
+
+def test_stack_depth_of_the_deepest_commands(tmp_path):
+    """COPY from the floppy to the logical FAT32 volume, DIR of a deep path and
+    TYPE with its pauses, then the deepest point the stack has reached."""
+    floppy, hard_disk, machine = boot(tmp_path)
+    texts = sorted(p.name for p in TEXTS.glob("*.TXT"))
+    text_sizes = {name: (TEXTS / name).stat().st_size for name in texts}
+    deep = "d:"
+    with machine as pc:
+        pc.wait_for_text(BANNER)
+        run(pc, "copy a:*.txt d:\\", *texts, stats(len(texts), sum(text_sizes.values())))
+        for level in range(1, 9):
+            deep += f"\\level{level}"
+            run(pc, f"md {deep}")
+        run(pc, f"copy a:readme.txt {deep}", "README.TXT", stats(1, text_sizes["README.TXT"]))
+        type_line(pc, f"dir {deep}")
+        wait_for_tail(pc, [re.compile(r"README\.TXT .*"), stats(3, text_sizes["README.TXT"])])
+        type_line(pc, "type a:long.txt")
+        for _ in range(2):
+            wait_for_tail(pc, [PAUSE])
+            pc.send_key("spc")
+        wait_for_tail(pc, [stats(1, text_sizes["LONG.TXT"])])
+        depth = pcbuild.stack_depth(pc, "quillon.elf", SHELL_STACK)
+        exit_and_halt(pc)
+    print(f"QUILLON.COM stack high-water mark: {depth} of {SHELL_STACK} bytes")
+    assert depth < SHELL_STACK * 3 // 4
+    check_clean(floppy, hard_disk)
 
 
 def test_floppy_exchanged_between_commands(tmp_path):
