@@ -199,8 +199,14 @@ size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, 
     return 0;
   }
   tIORes Res = CheckFileUsable(pFATFile);
-  // The open mode is not consulted: the entry's attribute decides.
-  if (Res == ior_OK && (pFATFile->DirectoryEntry.Attribute & dea_READ_ONLY)) Res = ior_PROHIBITED;
+  // Only a writing open may write: two reading opens of one file are allowed
+  // because neither changes it, and a write through one of them would go
+  // unseen by the other (its size and chain would be stale, and the close of
+  // either could undo the other's growth). A read-only entry refuses writing
+  // in any case.
+  if (Res == ior_OK && (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE) ||
+                        (pFATFile->DirectoryEntry.Attribute & dea_READ_ONLY)))
+    Res = ior_PROHIBITED;
   size_t Bytes = 0;
   if (Res == ior_OK) Res = ItemBytes(size, n, &Bytes);
   if (Res != ior_OK) {

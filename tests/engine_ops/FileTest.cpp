@@ -219,6 +219,28 @@ TEST_F(FileTest, OnlyReadersShareAFile) {
   }
 }
 
+// Two readers share a file because neither changes it: neither may write.
+TEST_F(FileTest, ReadingOpensCannotWrite) {
+  WriteFile("FILE1", Pattern(600));
+  const uint32_t FreeBefore = FreeClusters();
+  tFATFile a{}, b{};
+  P.OpenFiles = {&a, &b};
+  ASSERT_TRUE(FAT_fopen(FS, &R, &a, "FILE1", "r"));
+  ASSERT_TRUE(FAT_fopen(FS, &R, &b, "FILE1", "rb"));
+  EXPECT_EQ(FAT_fwrite(FS, &R, Pattern(3000, 1).data(), 1, 3000, &a), 0u);
+  EXPECT_EQ(R, ior_PROHIBITED);
+  EXPECT_EQ(FAT_fwrite(FS, &R, Pattern(1000, 2).data(), 1, 1000, &b), 0u);
+  EXPECT_EQ(R, ior_PROHIBITED);
+  uint8_t Byte = 0;
+  EXPECT_EQ(FAT_fread(FS, &R, &Byte, 1, 1, &a), 1u) << "the refusal is not permanent";
+  EXPECT_TRUE(FAT_fclose(FS, &R, &a));
+  EXPECT_TRUE(FAT_fclose(FS, &R, &b));
+  P.OpenFiles.clear();
+  EXPECT_EQ(ReadFile("FILE1"), Pattern(600));
+  EXPECT_EQ(FreeClusters(), FreeBefore);
+  ExpectFsckClean();
+}
+
 // ---------------------------------------------------------------- reads, writes and seeks
 
 struct DataCase {
