@@ -91,6 +91,10 @@ struct tDirImage {
   uint32 CurrentClusterNo;  // 0: the fixed root region
   uint32 CurrentSectorNo;   // within the cluster or the fixed root region
   uint8 aSector[SectorSize];
+  // Changed while a FAT window of its disk was dirty: it may name clusters
+  // whose FAT entries are not on the disk yet, so those windows are written
+  // before it.
+  int IsAfterFATWindows;
 };
 
 // ---------------------------------------------------------------- callbacks

@@ -76,7 +76,8 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 
   // The new run is built completely, each cluster ending the chain before the
   // next one is linked to it, and only then attached: until that last write
-  // the old chain is unchanged.
+  // the old chain is unchanged. Links go through SetFATLink, so on the disk
+  // too every link reaches an entry that is already set.
   const uint32 LastClusterMarkValue = GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType);
   uint32 CurrentClusterNo = InitialLastClusterNo;
   uint32 FirstAllocatedClusterNo = 0;
@@ -89,13 +90,20 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
     if (AllocatedClustersCnt == 0) FirstAllocatedClusterNo = NextClusterNo;
     Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
     if (Res != ior_OK) break;
+    if (NextClusterNo != FirstAllocatedClusterNo) {
+      Res = SetFATLink(pFATFS, DiskNo, CurrentClusterNo, NextClusterNo);
+      if (Res != ior_OK) {
+        // Not linked into the run, so the undo below would not reach it.
+        (void)SetFATEntry(pFATFS, DiskNo, NextClusterNo, 0);  // the link's failure is the one reported
+        break;
+      }
+    }
     AllocatedClustersCnt++;
-    if (NextClusterNo != FirstAllocatedClusterNo) Res = SetFATEntry(pFATFS, DiskNo, CurrentClusterNo, NextClusterNo);
     CurrentClusterNo = NextClusterNo;
   }
   if (Res == ior_OK) {
     if (InitialLastClusterNo != 0)
-      Res = SetFATEntry(pFATFS, DiskNo, InitialLastClusterNo, FirstAllocatedClusterNo);
+      Res = SetFATLink(pFATFS, DiskNo, InitialLastClusterNo, FirstAllocatedClusterNo);
     else
       *pFirstClusterNo = FirstAllocatedClusterNo;
   }
@@ -148,6 +156,9 @@ tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo,
   }
   if (AmountToKeep != 0) {
     Res = SetFATEntry(pFATFS, DiskNo, LastClusterNo, GetLastClusterMarkValue(pDisk->FATType));
+    // The new end reaches the disk before any freed entry after it can: the
+    // kept chain never runs into a cluster the disk calls free.
+    if (Res == ior_OK) Res = FlushFATEntryWindow(pFATFS, DiskNo, LastClusterNo);
     if (Res != ior_OK) return Res;
   }
 

@@ -141,7 +141,7 @@ static int DropCreatedEntry(tFATFS* pFATFS, const tReadDirState* pCursor, const 
     return 1;
   AtCursor.Name[0] = DeletedMark;
   State = *pCursor;
-  return WriteDirEntry(pFATFS, &State, &AtCursor, 0) == ior_OK;
+  return WriteDirEntryThrough(pFATFS, &State, &AtCursor) == ior_OK;  // on the disk before the cluster is freed
 }
 
 int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
@@ -216,8 +216,9 @@ int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
   Res = CheckDirEmpty(pFATFS, Found.DiskNo, FirstDirCluster);
   if (Res != ior_OK) return Finish(pIORes, Res);
 
-  Found.DirEntry.Name[0] = DeletedMark;
-  Res = WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0);
+  // The entry goes first, to the disk too: should freeing fail or the power
+  // go, clusters are lost, never owned twice.
+  Res = DeleteFoundEntry(pFATFS, &Found);
   if (Res != ior_OK) return Finish(pIORes, Res);
   return Finish(pIORes, TruncateClusterChain(pFATFS, Found.DiskNo, FirstDirCluster, 0));
 }

@@ -34,6 +34,7 @@ static tIORes DoTransfer(bool IsWrite, tFATBPB* pBPB, uint8 Drive, uint32 LBA, u
     Changed--;
     return ior_ERR_MEDIA_CHANGED;
   }
+  if (P.FailTransfer && P.FailTransfer(P.Log.back())) return P.FailCode;
   FakeDrive& D = It->second;
   const auto& Failing = IsWrite ? P.FailingWrites : P.FailingReads;
   for (uint32 i = 0; i < Count; i++) {

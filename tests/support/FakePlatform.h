@@ -39,6 +39,9 @@ struct FakePlatform {
   unsigned Clock[6] = {2004, 2, 29, 13, 45, 58};   // year, month, day, hour, minute, second
   std::vector<lorvex::tFATFile*> OpenFiles;        // searched by the open-file search
   std::function<void()> OnOpenFileSearch;          // a test's hook into the middle of an operation
+  // A test's own rule, asked for every transfer after it is logged: true
+  // fails it with FailCode (a crash, one failure in a sequence, ...).
+  std::function<bool(const Transfer&)> FailTransfer;
 
   FakePlatform();
   ~FakePlatform();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 namespace testsupport {
 
@@ -30,6 +31,21 @@ std::string CheckWithFsck(const FakeDrive& Drive, uint32_t StartLBA, uint32_t Se
   }
   unlink(Path);
   return Output;
+}
+
+bool IsAtWorstLostClusters(const std::string& FsckOutput) {
+  static const std::regex Harmless(
+      "fsck\\.fat [^\n]*\n"
+      "|FATs differ but appear to be intact\\.\n  Using first FAT\\.\n"
+      "|Reclaimed [0-9]+ unused clusters? \\([0-9]+ bytes\\)\\.\n"
+      "|Free cluster summary (wrong \\([0-9]+ vs\\. really [0-9]+\\)|uninitialized \\(should be [0-9]+\\))\n"
+      "  Auto-correcting\\.\n"
+      "|[^\n]*\n  File size is [0-9]+ bytes, cluster chain length is > [0-9]+ bytes\\.\n"
+      "  Truncating file to [0-9]+ bytes\\.\n"
+      "|Orphaned long file name part \"[^\n]*\"\n  Auto-deleting\\.\n"
+      "|\nLeaving filesystem unchanged\\.\n"
+      "|[^\n]*: [0-9]+ files, [0-9]+/[0-9]+ clusters\n");
+  return std::regex_replace(FsckOutput, Harmless, "").empty();
 }
 
 }  // namespace testsupport
