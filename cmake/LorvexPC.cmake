@@ -79,6 +79,11 @@ function(lorvex_pc_program name)
   # (printf -> printch, start-up -> main and exit handlers), so they are
   # searched as one group; -u pulls the entry point out of its library.
   set(libs ${arg_LIBRARIES} ${arg_STARTUP})
+  # The engine is part of lorvex: in the group too, so that its calls of the
+  # compiler's memory functions (memcmp) find them.
+  if(lorvex IN_LIST libs)
+    list(APPEND libs lorvex_fat)
+  endif()
   if(NOT arg_STANDALONE)
     list(APPEND libs lorvex_pc_crt)
   endif()

@@ -11,9 +11,11 @@
 // sector n = offset n x 512 on every standard size.
 #include "host/biosdisk.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "host/diskimage.h"
 
@@ -86,101 +88,131 @@ tFATBPB MakeGeometryBPB(uint8 MaxHead, uint16 MaxPackedCylSec) {
 
 enum tDirection { dir_READ, dir_WRITE };
 
-// Moves SectorCount sectors between pBuf and the image from sector LBA on.
-// Sectors outside the image are refused: a read would come up short, and a
-// write would make the file (the disk) grow. A write is flushed at once, so
-// that a host write error (a full host disk under a sparse image) is reported
-// here and not lost when the file is closed.
+// The test hook's failing sectors per drive number (see BIOS_SetFailingSectors).
+struct tFaults {
+  uint32 ReadFromLBA = NoFailingSector;
+  uint32 WriteFromLBA = NoFailingSector;
+};
+tFaults aFaults[256];
+
+// Moves Bytes bytes between pBuf and the file at Offset with pread or
+// pwrite, going on after a short transfer or an interruption. 1 when all of
+// them moved; 0 on an error or, reading, at the end of the file.
+int MoveBytes(tDirection Direction, int Fd, uint8* pBuf, size_t Bytes, off_t Offset) {
+  while (Bytes > 0) {
+    const ssize_t Moved = Direction == dir_READ ? pread(Fd, pBuf, Bytes, Offset) : pwrite(Fd, pBuf, Bytes, Offset);
+    if (Moved < 0 && errno == EINTR) continue;
+    if (Moved <= 0) return 0;
+    pBuf += Moved, Bytes -= size_t(Moved), Offset += Moved;
+  }
+  return 1;
+}
+
+// Moves SectorCount sectors between pBuf and the image from sector LBA on,
+// in one system call. Sectors outside the image are refused (a read would
+// come up short, and a write would make the file, the disk, grow), and so
+// are the test hook's failing sectors; the sectors before the first refused
+// one are still moved, as a drive moves the sectors before a bad one.
+//
+// The transfer goes straight to the file (pread/pwrite on its descriptor,
+// never through the stream's buffer): a host write error (a full host disk
+// under a sparse image) is this write's result, and whatever was written is
+// in the file at once for any other program that reads the image. Nothing is
+// left to flush but the close (CloseImageFiles).
 tIORes Transfer(tDirection Direction, uint8 Drive, uint32 LBA, uint8 SectorCount, void* pBuf) {
   tBIOSDriveAndImageFile* pImage = GetOpenImage(Drive);
   if (!pImage) return ior_ERR_IO;
-  if (LBA >= pImage->SectorsCount || pImage->SectorsCount - LBA < SectorCount) return ior_ERR_IO;
-  // Every transfer seeks first, so reads and writes may follow each other freely.
-  if (fseeko(pImage->pFile, off_t(LBA) * SectorSize, SEEK_SET) != 0) return ior_ERR_IO;
-  const size_t Bytes = size_t(SectorCount) * SectorSize;
-  if (Direction == dir_READ) return fread(pBuf, 1, Bytes, pImage->pFile) == Bytes ? ior_OK : ior_ERR_IO;
-  if (fwrite(pBuf, 1, Bytes, pImage->pFile) != Bytes) return ior_ERR_IO;
-  return fflush(pImage->pFile) == 0 ? ior_OK : ior_ERR_IO;
+  uint32 Allowed = LBA < pImage->SectorsCount ? pImage->SectorsCount - LBA : 0;
+  const uint32 FailFromLBA = Direction == dir_READ ? aFaults[Drive].ReadFromLBA : aFaults[Drive].WriteFromLBA;
+  if (FailFromLBA != NoFailingSector) {
+    const uint32 BeforeFault = FailFromLBA > LBA ? FailFromLBA - LBA : 0;
+    if (BeforeFault < Allowed) Allowed = BeforeFault;
+  }
+  const uint32 Count = SectorCount < Allowed ? SectorCount : Allowed;
+  if (Count > 0 && !MoveBytes(Direction, fileno(pImage->pFile), static_cast<uint8*>(pBuf), size_t(Count) * SectorSize,
+                              off_t(LBA) * SectorSize))
+    return ior_ERR_IO;
+  return Count == SectorCount ? ior_OK : ior_ERR_IO;
 }
 
-// The CHS form: the address must lie inside the drive's emulated geometry
-// (sector 1 to sectors per track, head up to the highest), as on a drive.
-tIORes TransferCHS(tDirection Direction, uint8 Drive, uint8 Head, uint16 PackedCylSec, uint8 SectorCount,
-                   void* pBuf) {
-  if (!GetOpenImage(Drive)) return ior_ERR_IO;
+// The image sector of a cylinder/head/sector address in the drive's emulated
+// geometry: 1, or 0 when the address lies outside it (sector 1 to sectors
+// per track, head up to the highest), as on a drive.
+int CHSToImageSector(const tFATBPB* pGeometry, uint8 Head, uint16 PackedCylSec, uint32* pLBA) {
+  const uint8 Sector = BIOS_UnpackSector(PackedCylSec);
+  if (Head >= pGeometry->BPB1.HeadsPerCylinder || Sector == 0 || Sector > pGeometry->BPB1.SectorsPerTrack) return 0;
+  *pLBA = BIOS_CHS2LBA(pGeometry, BIOS_UnpackCylinder(PackedCylSec), Head, Sector);
+  return 1;
+}
+
+// The drive's emulated geometry as a geometry record: 1, or 0 when the drive has none.
+int GetDriveGeometry(uint8 Drive, tFATBPB* pGeometry) {
   uint8 MaxHead;
   uint16 MaxPackedCylSec;
-  if (!BIOS_GetDriveParameters(Drive, &MaxHead, &MaxPackedCylSec)) return ior_ERR_IO;
-  const tFATBPB Geometry = MakeGeometryBPB(MaxHead, MaxPackedCylSec);
-  const uint8 Sector = BIOS_UnpackSector(PackedCylSec);
-  if (Head > MaxHead || Sector == 0 || Sector > Geometry.BPB1.SectorsPerTrack) return ior_ERR_IO;
-  const uint32 LBA = BIOS_CHS2LBA(&Geometry, BIOS_UnpackCylinder(PackedCylSec), Head, Sector);
+  if (!BIOS_GetDriveParameters(Drive, &MaxHead, &MaxPackedCylSec)) return 0;
+  *pGeometry = MakeGeometryBPB(MaxHead, MaxPackedCylSec);
+  return 1;
+}
+
+// The CHS form of a transfer.
+tIORes TransferCHS(tDirection Direction, uint8 Drive, uint8 Head, uint16 PackedCylSec, uint8 SectorCount,
+                   void* pBuf) {
+  tFATBPB Geometry;
+  uint32 LBA;
+  if (!GetOpenImage(Drive) || !GetDriveGeometry(Drive, &Geometry)) return ior_ERR_IO;
+  if (!CHSToImageSector(&Geometry, Head, PackedCylSec, &LBA)) return ior_ERR_IO;
   return Transfer(Direction, Drive, LBA, SectorCount, pBuf);
 }
 
-// One sector at a time through a bounce buffer, LBA on hard disks, CHS on floppies.
+// A floppy request: each sector's LBA becomes cylinder/head/sector in the
+// volume's geometry (pBPB) and an image sector in the drive's, as on a PC.
+// Sectors that land one after another in the image go in one transfer;
+// where the two geometries differ, the request is split at the jumps.
+tIORes TransferFloppyLBA(tDirection Direction, const tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount,
+                         uint8* pBuf) {
+  tFATBPB Geometry;
+  if (SectorCount == 0) return ior_OK;
+  if (!GetDriveGeometry(Drive, &Geometry)) return ior_ERR_IO;
+  uint32 RunLBA = 0;  // image sector of the run's first sector
+  uint8 RunCount = 0;
+  for (uint i = 0; i < SectorCount; i++) {
+    // As on the PC: a sector past the CHS range (or a damaged geometry with a
+    // zero count) fails rather than reach the sector its truncated address names.
+    uint16 Cylinder = 0;
+    uint8 Head = 0, Sector = 1;
+    const int IsAddressable = IsCHSAddressable(pBPB, LBA + i);
+    if (IsAddressable && LBA + i != 0) BIOS_LBA2CHS(pBPB, LBA + i, &Cylinder, &Head, &Sector);
+    uint32 ImageLBA;
+    const int IsInside =
+        IsAddressable && CHSToImageSector(&Geometry, Head, BIOS_PackCylSec(Cylinder, Sector), &ImageLBA);
+    if (RunCount > 0 && (!IsInside || ImageLBA != RunLBA + RunCount)) {
+      const tIORes Res = Transfer(Direction, Drive, RunLBA, RunCount, pBuf + size_t(i - RunCount) * SectorSize);
+      if (Res != ior_OK) return Res;
+      RunCount = 0;
+    }
+    if (!IsInside) return ior_ERR_IO;  // the sectors before it are moved
+    if (RunCount == 0) RunLBA = ImageLBA;
+    RunCount++;
+  }
+  return RunCount > 0 ? Transfer(Direction, Drive, RunLBA, RunCount, pBuf + size_t(SectorCount - RunCount) * SectorSize)
+                      : ior_OK;
+}
+
+// A request by drive-absolute LBA: LBA on hard disks, CHS on floppies.
 tIORes TransferLBA(tDirection Direction, tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, uint8* pBuf) {
-  uint8 aBounce[2 * SectorSize];
-  uint8* pWork = static_cast<uint8*>(AlignBuf(aBounce, SectorSize));
-  const int IsCHSNeeded = !BIOS_IsExtendedRWSupported(Drive);
+  if (BIOS_IsExtendedRWSupported(Drive)) return SectorCount ? Transfer(Direction, Drive, LBA, SectorCount, pBuf) : ior_OK;
   tFATBPB DriveGeometry;
-  if (IsCHSNeeded && !pBPB) {
-    uint8 MaxHead;
-    uint16 MaxPackedCylSec;
-    if (!BIOS_GetDriveParameters(Drive, &MaxHead, &MaxPackedCylSec)) return ior_ERR_IO;
-    DriveGeometry = MakeGeometryBPB(MaxHead, MaxPackedCylSec);
+  if (!pBPB) {
+    if (!GetDriveGeometry(Drive, &DriveGeometry)) return ior_ERR_IO;
     pBPB = &DriveGeometry;
   }
-  // A damaged parameter block with a zero count has no CHS form (and would divide by zero).
-  if (IsCHSNeeded && (pBPB->BPB1.SectorsPerTrack == 0 || pBPB->BPB1.HeadsPerCylinder == 0)) return ior_ERR_IO;
-
-  for (uint i = 0; i < SectorCount; i++, LBA++, pBuf += SectorSize) {
-    if (Direction == dir_WRITE) memcpy(pWork, pBuf, SectorSize);
-    tIORes Res;
-    if (IsCHSNeeded) {
-      uint16 Cylinder = 0;
-      uint8 Head = 0, Sector = 1;
-      if (LBA != 0) BIOS_LBA2CHS(pBPB, LBA, &Cylinder, &Head, &Sector);
-      const uint16 PackedCylSec = BIOS_PackCylSec(Cylinder, Sector);
-      Res = Direction == dir_READ ? BIOS_ReadSector(Drive, Head, PackedCylSec, 1, pWork)
-                                  : BIOS_WriteSector(Drive, Head, PackedCylSec, 1, pWork);
-    } else {
-      Res = Direction == dir_READ ? BIOS_ExtendedReadSector(Drive, LBA, 1, pWork)
-                                  : BIOS_ExtendedWriteSector(Drive, LBA, 1, pWork);
-    }
-    if (Res != ior_OK) return Res;
-    if (Direction == dir_READ) memcpy(pBuf, pWork, SectorSize);
-  }
-  return ior_OK;
+  return TransferFloppyLBA(Direction, pBPB, Drive, LBA, SectorCount, pBuf);
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------- CHS helpers
-
-uint8 BIOS_UnpackSector(uint16 PackedCylSec) { return uint8(PackedCylSec & 0x3F); }
-
-uint16 BIOS_UnpackCylinder(uint16 PackedCylSec) { return uint16((PackedCylSec >> 8) | ((PackedCylSec << 2) & 0x300)); }
-
-uint16 BIOS_PackCylSec(uint16 Cylinder, uint8 Sector) {
-  return uint16(((Cylinder & 0xFF) << 8) | ((Cylinder >> 2) & 0xC0) | Sector);
-}
-
-uint32 BIOS_CHS2LBA(const tFATBPB* pBPB, uint16 Cylinder, uint8 Head, uint8 Sector) {
-  return (uint32(Cylinder) * pBPB->BPB1.HeadsPerCylinder + Head) * pBPB->BPB1.SectorsPerTrack + Sector - 1;
-}
-
-void BIOS_LBA2CHS(const tFATBPB* pBPB, uint32 LBA, uint16* pCylinder, uint8* pHead, uint8* pSector) {
-  const uint32 Track = LBA / pBPB->BPB1.SectorsPerTrack;
-  *pSector = uint8(LBA % pBPB->BPB1.SectorsPerTrack + 1);
-  *pCylinder = uint16(Track / pBPB->BPB1.HeadsPerCylinder);
-  *pHead = uint8(Track % pBPB->BPB1.HeadsPerCylinder);
-}
-
 // ---------------------------------------------------------------- drives
 
-int BIOS_IsFloppyDisk(uint8 Drive) { return (Drive & 0x80) == 0; }
-int BIOS_IsHardDisk(uint8 Drive) { return (Drive & 0x80) != 0; }
 int BIOS_ResetFloppyDisk(uint8) { return 1; }
 int BIOS_ResetHardDisk(uint8) { return 1; }
 int BIOS_ResetDisk(uint8 Drive) { return BIOS_IsFloppyDisk(Drive) ? BIOS_ResetFloppyDisk(Drive) : BIOS_ResetHardDisk(Drive); }
@@ -202,6 +234,10 @@ int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylS
 int BIOS_IsExtendedRWSupported(uint8 Drive) { return BIOS_IsHardDisk(Drive); }
 
 void* AlignBuf(void* p, size_t) { return p; }
+
+void BIOS_SetFailingSectors(uint8 Drive, uint32 ReadFromLBA, uint32 WriteFromLBA) {
+  aFaults[Drive] = {ReadFromLBA, WriteFromLBA};
+}
 void* Far2Near(void* p, size_t) { return p; }
 
 // ---------------------------------------------------------------- transfers

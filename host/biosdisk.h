@@ -7,13 +7,16 @@
 // flat address space: buffers need no alignment and there is no DMA boundary.
 //
 // Every failure (no image, a sector outside the image, a CHS address outside
-// the drive's geometry, a failed seek, read, write or flush) gives
-// ior_ERR_IO; no other error code comes out of this module.
+// the drive's geometry, a failed read or write of the image file) gives
+// ior_ERR_IO; no other error code comes out of this module. Writes go
+// straight into the image file: a write that returns ior_OK is in the file,
+// where other programs see it.
 #pragma once
 
 #include <stddef.h>
 
 #include "stdio/FATRecs.h"
+#include "stdio/int13hmath.h"
 #include "types.h"
 
 namespace lorvex {
@@ -25,21 +28,11 @@ enum tBIOSDriveType : uint8 {
   bdt_HARD_DRIVE = 3,
 };
 
-// ---------------------------------------------------------------- CHS helpers
-
-// The packed cylinder/sector word: bits 0-5 sector, 6-7 cylinder bits 8-9,
-// 8-15 cylinder bits 0-7.
-uint8 BIOS_UnpackSector(uint16 PackedCylSec);
-uint16 BIOS_UnpackCylinder(uint16 PackedCylSec);
-uint16 BIOS_PackCylSec(uint16 Cylinder, uint8 Sector);
-// Only SectorsPerTrack and HeadsPerCylinder of pBPB are used.
-uint32 BIOS_CHS2LBA(const tFATBPB* pBPB, uint16 Cylinder, uint8 Head, uint8 Sector);
-void BIOS_LBA2CHS(const tFATBPB* pBPB, uint32 LBA, uint16* pCylinder, uint8* pHead, uint8* pSector);
+// The CHS helpers, BIOS_IsFloppyDisk and BIOS_IsHardDisk are the shared
+// arithmetic of stdio/int13hmath.h.
 
 // ---------------------------------------------------------------- drives
 
-int BIOS_IsFloppyDisk(uint8 Drive);  // bit 7 clear
-int BIOS_IsHardDisk(uint8 Drive);    // bit 7 set
 // Nothing to reset on an image: 1.
 int BIOS_ResetFloppyDisk(uint8 Drive);
 int BIOS_ResetHardDisk(uint8 Drive);
@@ -53,6 +46,12 @@ tBIOSDriveType BIOS_GetDriveType(uint8 Drive);
 int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylSec);
 // 1 for hard-disk numbers, 0 for floppy numbers, image or not.
 int BIOS_IsExtendedRWSupported(uint8 Drive);
+// Test hook, for showing how the layers above handle failing disks: from now
+// on, transfers of Drive that reach sector ReadFromLBA (WriteFromLBA) or a
+// later one fail with ior_ERR_IO, as a bad area of a disk would.
+// NoFailingSector for both ends it.
+inline constexpr uint32 NoFailingSector = 0xFFFFFFFF;
+void BIOS_SetFailingSectors(uint8 Drive, uint32 ReadFromLBA, uint32 WriteFromLBA);
 // Returns p: no memory region to avoid on the host.
 void* AlignBuf(void* p, size_t size);
 void* Far2Near(void* p, size_t size);
@@ -66,10 +65,11 @@ void* Far2Near(void* p, size_t size);
 // SectorCount sectors from sector LBA of the image.
 [[nodiscard]] tIORes BIOS_ExtendedReadSector(uint8 Drive, uint32 LBA, uint8 SectorCount, void* pBuf);
 [[nodiscard]] tIORes BIOS_ExtendedWriteSector(uint8 Drive, uint32 LBA, uint8 SectorCount, const void* pBuf);
-// SectorCount sectors from drive-absolute sector LBA, one sector per
-// transfer: LBA on hard disks; on floppies turned into cylinder/head/sector
-// with pBPB's geometry (the volume's own), or the drive's when pBPB is none.
-// A failure returns at once; the sectors before it are transferred.
+// SectorCount sectors from drive-absolute sector LBA, the whole request in
+// one transfer where its sectors lie together in the image: LBA on hard
+// disks; on floppies each sector turned into cylinder/head/sector with pBPB's
+// geometry (the volume's own), or the drive's when pBPB is none. A failure
+// returns at once; the sectors before the failing one are transferred.
 // SectorCount 0 transfers nothing and gives ior_OK.
 [[nodiscard]] tIORes BIOS_ReadSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, void* pBuf);
 [[nodiscard]] tIORes BIOS_WriteSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount,

@@ -4,9 +4,10 @@
 // 512-byte sectors, sector n at byte offset n x 512. The BIOS disk service
 // emulation (host/biosdisk.h) finds a drive's image here with GetImage.
 //
-// Offsets are 64-bit (off_t with fseeko/ftello), so images of 2 GiB and more
-// work; the engine's 32-bit sector numbers still reach only the first 2^32
-// sectors (2 TiB) of an image.
+// Offsets are 64-bit (off_t), so images of 2 GiB and more work; the engine's
+// 32-bit sector numbers still reach only the first 2^32 sectors (2 TiB) of an
+// image. Transfers use the file's descriptor (host/biosdisk.cpp), never the
+// stream's buffer, so nothing waits in the process to be written.
 #pragma once
 
 #include <stdio.h>
@@ -40,8 +41,29 @@ extern uint BIOSDriveAndImageFileCount;
 // set already open or a failed allocation.
 int OpenImageFiles(const tBIOSDriveAndImageFileName* pImages, uint Count);
 
-// Closes every open image and drops the array; does nothing when no set is open.
-void CloseImageFiles();
+// Closes every open image and drops the array; does nothing when no set is
+// open. Returns 1, or 0 when the host reported an error closing an image
+// (the last chance for it to report a write it had not yet made).
+int CloseImageFiles();
+
+// What AttachImageFile found.
+enum tAttachResult : uint8 {
+  iar_OK = 0,
+  iar_BAD_DRIVE,     // not one of 0x00, 0x01, 0x80 to 0x83
+  iar_DRIVE_TAKEN,   // an image already stands for the drive
+  iar_CANNOT_OPEN,   // the host could not open it for reading and writing (see errno)
+  iar_EMPTY,         // no sector in it
+  iar_NOT_SECTORS,   // its size is not a whole number of 512-byte sectors
+  iar_NO_MEM,
+};
+
+// Adds one image to the open set (opening a set if none is open) as BIOS
+// drive Drive, for "r+b" like OpenImageFiles. A file of odd size is refused
+// rather than cut to whole sectors: it is unlikely to be a disk. On failure
+// nothing changes, so the other drives still mount.
+tAttachResult AttachImageFile(uint8 Drive, const char* pFileName);
+// A short text for a result ("cannot be opened", ...), for the program's message.
+const char* AttachResultText(tAttachResult Result);
 
 // The first opened image of Drive in set order, or none.
 tBIOSDriveAndImageFile* GetImage(uint8 Drive);

@@ -1,10 +1,10 @@
-// The PC build's error number (a hosted build uses the host's errno).
+// The library's error number.
 #include "stdlib/errno.h"
 
-#if !__STDC_HOSTED__
 namespace lorvex {
 
 int errno;
 
+int *__get_errno_ptr() { return &errno; }
+
 }  // namespace lorvex
-#endif

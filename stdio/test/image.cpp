@@ -80,7 +80,7 @@ int stdio_InitFATFS(const tBIOSDriveAndImageFileName* pImages, uint Count, int F
                                  FATBootDiskHint);
     free(pDrives);
   }
-  if (!stdio_IsFATFSInit) CloseImageFiles();
+  if (!stdio_IsFATFSInit) (void)CloseImageFiles();  // a mount that failed wrote nothing
   return stdio_IsFATFSInit;
 }
 
@@ -89,9 +89,9 @@ int stdio_FlushFATFS() { return stdio_IsFATFSInit ? FAT_Flush(&stdio_FATFS) : 0;
 int stdio_DoneFATFS() {
   if (!stdio_IsFATFSInit) return 0;
   const int IsDone = FAT_Done(&stdio_FATFS);
-  CloseImageFiles();
+  const int IsClosed = CloseImageFiles();
   stdio_IsFATFSInit = 0;
-  return IsDone ? 1 : 0;
+  return IsDone && IsClosed ? 1 : 0;
 }
 
 }  // namespace lorvex

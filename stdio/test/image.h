@@ -24,13 +24,14 @@ extern const tBIOSDriveAndImageFileName BIOSDriveAndImageFileName[BIOSDriveAndIm
 // memory runs out or the engine finds no disk.
 int stdio_InitFATFS(const tBIOSDriveAndImageFileName* pImages, uint Count, int FATBootDiskHint);
 
-// Writes everything the engine holds back to the images. 1 on success; 0
-// when that failed or nothing is mounted.
+// Writes everything the engine holds back to the images, where other
+// programs see it at once (every transfer goes straight into the image
+// file). 1 on success; 0 when that failed or nothing is mounted.
 int stdio_FlushFATFS();
 
 // Unmounts: the engine's last flush, then the images are closed whatever it
-// returned. 1 when the flush succeeded; 0 when it failed or nothing was
-// mounted (then nothing changes).
+// returned. 1 when the flush and the closes succeeded; 0 when one failed or
+// nothing was mounted (then nothing changes).
 int stdio_DoneFATFS();
 
 // The platform callbacks handed to FAT_Init (contract in stdio/FAT.h).

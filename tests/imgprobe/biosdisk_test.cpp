@@ -1,8 +1,10 @@
 // The BIOS disk services over image files: geometry reports, where sectors
 // land in the file, and the transfers that must fail.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -166,6 +168,89 @@ INSTANTIATE_TEST_SUITE_P(
         tMapping{0x80, 5000, 9, 2, 9, 9}, tMapping{0x81, 5000, 0, 0, 4999, 4999}),
     MappingName);
 
+// A request of several sectors: where each lands in the file.
+struct tRequest {
+  uint8 Drive;
+  uint32 ImageSectors;
+  uint16 SectorsPerTrack, Heads;  // the volume's geometry
+  uint32 LBA;
+  uint32 aFileSectors[3];
+};
+
+void PrintTo(const tRequest& r, std::ostream* pOut) {
+  *pOut << "drive " << int(r.Drive) << ", geometry " << r.SectorsPerTrack << "x" << r.Heads << ", sectors "
+        << r.LBA << "-" << r.LBA + 2;
+}
+
+class Requests : public BiosDisk, public testing::WithParamInterface<tRequest> {};
+
+TEST_P(Requests, MoveEverySectorOfTheRequestToItsPlace) {
+  const tRequest r = GetParam();
+  Open({{r.Drive, r.ImageSectors}});
+  tFATBPB BPB = Geometry(r.SectorsPerTrack, r.Heads);
+  uint8 aBuf[3 * 512];
+  ASSERT_EQ(BIOS_ReadSectorLBA(&BPB, r.Drive, r.LBA, 3, aBuf), ior_OK);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(SectorNumberIn(aBuf + i * 512), r.aFileSectors[i]) << i;
+
+  for (int i = 0; i < 3; i++) memset(aBuf + i * 512, 0xB0 + i, 512);
+  ASSERT_EQ(BIOS_WriteSectorLBA(&BPB, r.Drive, r.LBA, 3, aBuf), ior_OK);
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(ReadFileBytes(NameOf(r.Drive), off_t(r.aFileSectors[i]) * 512, 512), std::vector<uint8>(512, 0xB0 + i))
+        << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, Requests,
+    testing::Values(
+        // Across a track and a head of a 1.44 MB floppy described by its own geometry.
+        tRequest{0x00, 2880, 18, 2, 17, {17, 18, 19}}, tRequest{0x00, 2880, 18, 2, 35, {35, 36, 37}},
+        // A 9-sector geometry on a 1.44 MB disk: sector 9 is cylinder 0, head 1, sector 1 (file sector 18).
+        tRequest{0x00, 2880, 9, 2, 8, {8, 18, 19}},
+        // Hard disks: consecutive sectors whatever the parameter block says.
+        tRequest{0x80, 5000, 9, 2, 8, {8, 9, 10}}));
+
+TEST_F(BiosDisk, DeliversTheSectorsBeforeAFailingOne) {
+  Open({{0x80, 200}, {0x00, 2880}});
+  uint8 aBuf[3 * 512];
+  for (uint8 Drive : {0x80, 0x00}) {
+    BIOS_SetFailingSectors(Drive, 100, 100);
+    memset(aBuf, 0x11, sizeof aBuf);
+    EXPECT_EQ(BIOS_ReadSectorLBA(nullptr, Drive, 98, 3, aBuf), ior_ERR_IO) << int(Drive);
+    EXPECT_EQ(SectorNumberIn(aBuf), 98u);
+    EXPECT_EQ(SectorNumberIn(aBuf + 512), 99u);
+    EXPECT_EQ(aBuf[1024], 0x11);  // the failing sector is not delivered
+
+    memset(aBuf, 0xC3, sizeof aBuf);
+    EXPECT_EQ(BIOS_WriteSectorLBA(nullptr, Drive, 98, 3, aBuf), ior_ERR_IO) << int(Drive);
+    EXPECT_EQ(ReadFileBytes(NameOf(Drive), 98 * 512, 1024), std::vector<uint8>(1024, 0xC3));
+    EXPECT_EQ(ReadFileBytes(NameOf(Drive), 100 * 512, 4), std::vector<uint8>({100, 0, 0, 0}));  // untouched
+    BIOS_SetFailingSectors(Drive, NoFailingSector, NoFailingSector);
+  }
+}
+
+TEST_F(BiosDisk, ReportsAWriteTheHostRefuses) {
+  // The host refuses writes past 50 sectors of any file from here on, as a
+  // full disk under a sparse image would.
+  Open({{0x80, 100}});
+  struct rlimit Before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Before), 0);
+  void (*pOldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit Limited = Before;
+  Limited.rlim_cur = 50 * 512;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limited), 0);
+  uint8 aBuf[2 * 512];
+  memset(aBuf, 0x6E, sizeof aBuf);
+  const tIORes Inside = BIOS_WriteSectorLBA(nullptr, 0x80, 10, 2, aBuf);
+  const tIORes Refused = BIOS_WriteSectorLBA(nullptr, 0x80, 60, 2, aBuf);
+  const tIORes Straddling = BIOS_WriteSectorLBA(nullptr, 0x80, 49, 2, aBuf);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Before), 0);
+  signal(SIGXFSZ, pOldHandler);
+  EXPECT_EQ(Inside, ior_OK);
+  EXPECT_EQ(Refused, ior_ERR_IO);
+  EXPECT_EQ(Straddling, ior_ERR_IO);
+  EXPECT_EQ(ReadFileBytes(NameOf(0x80), 60 * 512, 4), std::vector<uint8>({60, 0, 0, 0}));
+}
+
 TEST_F(BiosDisk, RefusesSectorsOutsideTheImage) {
   Open({{0x00, 2880}, {0x80, 100}});
   const off_t SizeBefore = off_t(100) * 512;
@@ -202,6 +287,10 @@ TEST_F(BiosDisk, RefusesCHSAddressesOutsideTheDriveGeometry) {
   EXPECT_EQ(BIOS_ReadSectorLBA(&Damaged, 0x00, 5, 1, aBuf), ior_ERR_IO);
   Damaged = Geometry(18, 0);
   EXPECT_EQ(BIOS_WriteSectorLBA(&Damaged, 0x00, 5, 1, aBuf), ior_ERR_IO);
+  // Past cylinder 1023 of the parameter block's geometry: the packed word
+  // would wrap to cylinder 0 (sector 0 of the file), so nothing is read.
+  tFATBPB OneSectorTracks = Geometry(1, 1);
+  EXPECT_EQ(BIOS_ReadSectorLBA(&OneSectorTracks, 0x00, 1024, 1, aBuf), ior_ERR_IO);
 }
 
 TEST_F(BiosDisk, TransfersNothingForZeroSectors) {

@@ -1,10 +1,10 @@
 // Exit handlers: order, the full table, and the error it reports.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 
 #include "stdlib/stdlib.h"
+#include "tests/support/LibNames.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ TEST_F(AtExit, HandlersRunInReverseOrderOfRegistration) {
 
 TEST_F(AtExit, The33rdRegistrationFailsWithENOMEM) {
   for (int i = 0; i < 32; ++i) ASSERT_EQ(lorvex::atexit(G), 0) << "registration " << i + 1;
-  errno = 0;
+  LibErrno() = 0;
   EXPECT_EQ(lorvex::atexit(F), -1);
-  EXPECT_EQ(errno, ENOMEM);
+  EXPECT_EQ(LibErrno(), lorvex::ENOMEM);
   lorvex::_atexitIterator();
   EXPECT_EQ(ran, std::string(32, 'g'));
 }

@@ -5,8 +5,10 @@
                      floppies={"a": folder / "FDDA.IMG"})
     assert run.exit_code("RC.TXT") == 0
 
-A generated configuration mounts `folder` as C:, imgmounts the floppy images
-(by drive letter, or by BIOS drive number only), makes C: current, runs the commands from its autoexec section and exits.
+A generated configuration mounts `folder` as C: (or another letter),
+imgmounts the floppy images (by drive letter, or by BIOS drive number only)
+and hard-disk images, makes the folder's drive current, runs the commands
+from its autoexec section and exits.
 Results are what the commands leave behind: files in `folder` (output
 redirected with ">") and the images. Nothing of the user's own DOSBox setup is
 read or written: HOME points into a scratch folder beside the configuration.
@@ -87,22 +89,31 @@ def _merged(config: dict) -> dict:
 
 
 def run(folder: Path, commands: list, floppies: dict = None, config: dict = None,
-        timeout: float = 120) -> DosboxRun:
-    """Runs `commands` in DOSBox with `folder` as C: and the floppy images of
-    `floppies` imgmounted in their order. A key "a" or "b" mounts the image as
-    that DOS drive; DOSBox then makes it BIOS drive 0 as well, whatever the
-    letter, so the floppy mounted last by letter is the BIOS's drive A:. A key
-    0 or 1 mounts the image as that BIOS drive only, with no DOS drive letter:
-    this is the one way to give the BIOS a drive B:. Returns when DOSBox has
-    exited; raises DosboxError when it fails to start, ends early or is still
+        timeout: float = 120, hard_disks: dict = None, folder_drive: str = "C") -> DosboxRun:
+    """Runs `commands` in DOSBox with `folder` as drive `folder_drive` (C:)
+    and the floppy images of `floppies` imgmounted in their order. A key "a"
+    or "b" mounts the image as that DOS drive; DOSBox then makes it BIOS
+    drive 0 as well, whatever the letter, so the floppy mounted last by
+    letter is the BIOS's drive A:. A key 0 or 1 mounts the image as that BIOS
+    drive only, with no DOS drive letter: this is the one way to give the
+    BIOS a drive B:. `hard_disks` maps a DOS drive letter to (image, the
+    -size value of imgmount): DOSBox reads the image's first partition as
+    that drive and makes the disk BIOS drive 80h, which it serves through
+    CHS only (no function 15h, no extended functions). The commands start on
+    the folder's drive, which also keeps the end mark, so nothing but the
+    commands touches an image through DOS. Returns when DOSBox has exited;
+    raises DosboxError when it fails to start, ends early or is still
     running after `timeout` seconds (it is then killed)."""
     folder = Path(folder).resolve()
     (folder / END_MARK).unlink(missing_ok=True)
-    autoexec = [f'MOUNT C "{folder}"']
+    autoexec = []
+    for drive, (image, size) in (hard_disks or {}).items():
+        autoexec.append(f'IMGMOUNT {drive} "{Path(image).resolve()}" -t hdd -size {size}')
+    autoexec.append(f'MOUNT {folder_drive} "{folder}"')
     for drive, image in (floppies or {}).items():
         no_file_system = " -fs none" if isinstance(drive, int) else ""
         autoexec.append(f'IMGMOUNT {drive} "{Path(image).resolve()}" -t floppy{no_file_system}')
-    autoexec += ["C:", "CD \\", *commands, f"ECHO end> C:\\{END_MARK}", "EXIT"]
+    autoexec += [f"{folder_drive}:", "CD \\", *commands, f"ECHO end> {folder_drive}:\\{END_MARK}", "EXIT"]
 
     with tempfile.TemporaryDirectory(prefix="dosbox-") as scratch:
         conf = Path(scratch) / "dosbox.conf"

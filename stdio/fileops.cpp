@@ -1,0 +1,189 @@
+// File functions by path: deletion, directories, the current directory and
+// drive, and the entry queries (see stdio/files.h).
+#include "stdio/files.h"
+#include "stdio/mystdio.h"
+#include "stdlib/errno.h"
+#include "stdlib/stdlib.h"
+#include "time/time.h"
+
+namespace lorvex {
+
+namespace {
+
+// 0 for an engine call that left ior_OK, else errno and -1.
+int Result(tIORes Res) {
+  if (Res == ior_OK) return 0;
+  errno = stdio_Err2ErrNo(Res);
+  return -1;
+}
+
+int IsMissing(const char* s) { return !s || !*s; }
+
+int InvalidArgument() {
+  errno = EINVAL;
+  return -1;
+}
+
+// The drive count of _dos_setdrive when the engine stores none.
+constexpr uint NoDriveCount = 0xFFFFFFFF;
+
+}  // namespace
+
+// ---------------------------------------------------------------- deletion and directories
+
+int unlink(const char* filename) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (IsMissing(filename)) return InvalidArgument();
+  tIORes Res = ior_OK;
+  (void)FAT_unlink(&stdio_FATFS, &Res, filename);  // the code tells
+  return Result(Res);
+}
+
+int remove(const char* filename) { return unlink(filename); }
+
+int mkdir(const char* path) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (IsMissing(path)) return InvalidArgument();
+  tIORes Res = ior_OK;
+  (void)FAT_mkdir(&stdio_FATFS, &Res, path, mt_S_IWUSR);
+  return Result(Res);
+}
+
+int rmdir(const char* path) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (IsMissing(path)) return InvalidArgument();
+  tIORes Res = ior_OK;
+  (void)FAT_rmdir(&stdio_FATFS, &Res, path);
+  return Result(Res);
+}
+
+int chdir(const char* dirname) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (IsMissing(dirname)) return InvalidArgument();
+  tIORes Res = ior_OK;
+  (void)FAT_chdir(&stdio_FATFS, &Res, dirname, 0);
+  return Result(Res);
+}
+
+char* getcwd(char* buffer, size_t max) {
+  if (!stdio_IsFATFSInit) return nullptr;
+  if (max == 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  char* pAllocated = nullptr;
+  if (!buffer) {
+    buffer = pAllocated = static_cast<char*>(malloc(max));
+    if (!buffer) {
+      errno = ENOMEM;
+      return nullptr;
+    }
+  }
+  tIORes Res = ior_OK;
+  char* pPath = FAT_getcwd(&stdio_FATFS, &Res, buffer, max);
+  if (!pPath) free(pAllocated);
+  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+  return pPath;
+}
+
+// ---------------------------------------------------------------- drives
+
+void _dos_getdrive(uint* drive) {
+  if (!stdio_IsFATFSInit) return;
+  tIORes Res = ior_OK;
+  FAT_dos_getdrive(&stdio_FATFS, &Res, drive);
+  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+}
+
+void _dos_setdrive(uint drive, uint* ndrives) {
+  if (!stdio_IsFATFSInit) return;
+  tIORes Res = ior_OK;
+  FAT_dos_setdrive(&stdio_FATFS, &Res, drive, ndrives);
+  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+}
+
+// Nothing mounted: there is no drive to report, -1.
+int getdisk() {
+  if (!stdio_IsFATFSInit) return -1;
+  uint Drive = 1;
+  _dos_getdrive(&Drive);
+  return int(Drive) - 1;
+}
+
+// Nothing mounted, or disk -1 (drive number 0, for which the engine counts
+// no drives): -1, as there is no count to return.
+int setdisk(int disk) {
+  if (!stdio_IsFATFSInit) return -1;
+  uint Count = NoDriveCount;
+  _dos_setdrive(uint(disk + 1), &Count);
+  return Count == NoDriveCount ? -1 : int(Count);
+}
+
+// ---------------------------------------------------------------- entry queries
+
+int access(const char* filename, int amode) {
+  if (!stdio_IsFATFSInit) return -1;
+  tAccessMode Mode = am_F_OK;
+  if (amode & 1) Mode = am_X_OK;
+  else if (amode & 2) Mode = am_W_OK;
+  else if (amode & 4) Mode = am_R_OK;
+  tIORes Res = ior_OK;
+  (void)FAT_access(&stdio_FATFS, &Res, filename, Mode);
+  return Result(Res);
+}
+
+// A missing statbuf has nowhere to put the answer: EINVAL.
+int stat(const char* path, struct stat* statbuf) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (!statbuf) return InvalidArgument();
+  char* pBytes = reinterpret_cast<char*>(statbuf);
+  for (size_t i = 0; i < sizeof *statbuf; i++) pBytes[i] = 0;
+  tIORes Res = ior_OK;
+  tFATFileStatus Status;
+  (void)FAT_stat(&stdio_FATFS, &Res, path, &Status);  // the code tells
+  if (Res != ior_OK) return Result(Res);
+
+  if (Status.Attribute & dea_DIRECTORY)
+    statbuf->st_mode = S_IFDIR | S_IRUSR | S_IXUSR;
+  else if (Status.Attribute & dea_VOLUME_ID)
+    statbuf->st_mode = 0;
+  else
+    statbuf->st_mode = S_IFREG | S_IRUSR | ((Status.Attribute & dea_READ_ONLY) ? 0 : S_IWUSR);
+  statbuf->st_dev = statbuf->st_rdev = Status.DiskNo;
+  statbuf->st_nlink = 1;
+  statbuf->st_size = Status.FileSize;
+
+  struct tm Time = {};
+  Time.tm_year = int(Status.Year) - 1900;
+  Time.tm_mon = int(Status.Month) - 1;
+  Time.tm_mday = int(Status.Day);
+  Time.tm_hour = int(Status.Hour);
+  Time.tm_min = int(Status.Minute);
+  Time.tm_sec = int(Status.Second);
+  statbuf->st_atime = statbuf->st_mtime = statbuf->st_ctime = mktime(&Time);
+  return 0;
+}
+
+int chmod(const char* path, int amode) {
+  if (!stdio_IsFATFSInit) return -1;
+  tIORes Res = ior_OK;
+  (void)FAT_chmod(&stdio_FATFS, &Res, path, (amode & S_IWUSR) ? mt_S_IWUSR : 0);
+  return Result(Res);
+}
+
+// A missing times would mean "now" elsewhere; here it is refused (EINVAL),
+// as the engine has no such request. So is a time the calendar cannot break
+// down ((time_t)-1, past 2038): it would reach the entry as a garbled date.
+int utime(const char* path, const struct utimbuf* times) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (!times) return InvalidArgument();
+  const time_t ModTime = times->modtime;
+  const struct tm* pTime = localtime(&ModTime);
+  if (pTime->tm_mday == 0) return InvalidArgument();  // every field 0: not a date
+  tIORes Res = ior_OK;
+  (void)FAT_utime(&stdio_FATFS, &Res, path, uint(pTime->tm_year + 1900), uint(pTime->tm_mon + 1),
+                  uint(pTime->tm_mday), uint(pTime->tm_hour), uint(pTime->tm_min), uint(pTime->tm_sec));
+  return Result(Res);
+}
+
+}  // namespace lorvex

@@ -1,0 +1,254 @@
+// Streams: the stream list, opening and closing, positioning, reading and
+// writing (see stdio/files.h).
+#include "stdio/files.h"
+
+#include "stdio/mystdio.h"
+#include "stdlib/errno.h"
+#include "stdlib/stdlib.h"
+
+namespace lorvex {
+
+FILE* stdio_pLastFile = nullptr;
+
+namespace {
+
+// errno for a failed engine call; returns Failure for the caller to pass on.
+template <typename T>
+T Fail(tIORes Res, T Failure) {
+  errno = stdio_Err2ErrNo(Res);
+  return Failure;
+}
+
+template <typename T>
+T Invalid(T Failure) {
+  errno = EINVAL;
+  return Failure;
+}
+
+// A new stream at the head of the list, not yet searchable; none without memory.
+FILE* AllocateStream() {
+  FILE* pStream = static_cast<FILE*>(malloc(sizeof(FILE)));
+  if (!pStream) return nullptr;
+  pStream->IsSearchable = 0;
+  pStream->pPrev = stdio_pLastFile;
+  stdio_pLastFile = pStream;
+  return pStream;
+}
+
+// Unlinks the stream and frees it; a record that is not in the list is left alone.
+void FreeStream(FILE* pStream) {
+  if (stdio_pLastFile == pStream) {
+    stdio_pLastFile = pStream->pPrev;
+  } else {
+    FILE* pNext = stdio_pLastFile;
+    while (pNext && pNext->pPrev != pStream) pNext = pNext->pPrev;
+    if (!pNext) return;
+    pNext->pPrev = pStream->pPrev;
+  }
+  free(pStream);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- opening and closing
+
+FILE* fopen(const char* filename, const char* mode) {
+  if (!stdio_IsFATFSInit) return nullptr;
+  if (!filename || !*filename || !mode || !*mode) return Invalid<FILE*>(nullptr);
+  FILE* pStream = AllocateStream();
+  if (!pStream) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  tIORes Res = ior_OK;
+  if (FAT_fopen(&stdio_FATFS, &Res, &pStream->FATFile, filename, mode)) {
+    pStream->IsSearchable = 1;
+  } else {
+    FreeStream(pStream);
+    pStream = nullptr;
+  }
+  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+  return pStream;
+}
+
+int fclose(FILE* stream) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (!stream) return Invalid(-1);
+  tIORes Res = ior_OK;
+  (void)FAT_fclose(&stdio_FATFS, &Res, &stream->FATFile);  // the code tells
+  FreeStream(stream);
+  return Res == ior_OK ? 0 : Fail(Res, -1);
+}
+
+int fcloseall() {
+  if (!stdio_IsFATFSInit) return -1;
+  int Closed = 0, IsFailed = 0;
+  while (stdio_pLastFile) {
+    if (fclose(stdio_pLastFile) != 0) IsFailed = 1;
+    Closed++;
+  }
+  return IsFailed ? -1 : Closed;
+}
+
+// ---------------------------------------------------------------- positions
+
+long ftell(FILE* stream) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (!stream) return Invalid(-1L);
+  tIORes Res = ior_OK;
+  uint32 Position = 0;
+  if (!FAT_ftell(&stdio_FATFS, &Res, &stream->FATFile, &Position) || Res != ior_OK) return Fail(Res, -1L);
+  return int32_t(Position);
+}
+
+long _fsize(FILE* stream) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (!stream) return Invalid(-1L);
+  tIORes Res = ior_OK;
+  uint32 Size = 0;
+  if (!FAT_fsize(&stdio_FATFS, &Res, &stream->FATFile, &Size) || Res != ior_OK) return Fail(Res, -1L);
+  return int32_t(Size);
+}
+
+int fseek(FILE* stream, long offset, int whence) {
+  if (!stdio_IsFATFSInit) return -1;
+  const long Current = ftell(stream);
+  if (Current < 0) return -1;
+  const long Size = _fsize(stream);
+  if (Size < 0) return -1;
+  // Positions are signed 32-bit values, as on the PC, also where long is wider.
+  uint32 Base;
+  switch (whence) {
+    case SEEK_SET: Base = 0; break;
+    case SEEK_CUR: Base = uint32(Current); break;
+    case SEEK_END: Base = uint32(Size); break;
+    default: return Invalid(-1);
+  }
+  const int32_t NewPosition = int32_t(Base + uint32(offset));
+  if (NewPosition < 0) {
+    errno = ERANGE;
+    return -1;
+  }
+  tIORes Res = ior_OK;
+  (void)FAT_fseek(&stdio_FATFS, &Res, &stream->FATFile, uint32(NewPosition));  // the code tells
+  return Res == ior_OK ? 0 : Fail(Res, -1);
+}
+
+void rewind(FILE* stream) {
+  if (!stdio_IsFATFSInit) return;
+  if (!stream) {
+    errno = EINVAL;
+    return;
+  }
+  tIORes Res = ior_OK;
+  FAT_rewind(&stdio_FATFS, &Res, &stream->FATFile);
+  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+}
+
+int feof(FILE* stream) {
+  if (!stdio_IsFATFSInit) return 1;
+  if (!stream) return Invalid(1);
+  tIORes Res = ior_OK;
+  int IsEOF = 1;
+  (void)FAT_feof(&stdio_FATFS, &Res, &stream->FATFile, &IsEOF);  // IsEOF is 1 on failure
+  if (Res != ior_OK) return Fail(Res, 1);
+  return IsEOF;
+}
+
+int fgetpos(FILE* stream, fpos_t* pos) {
+  if (!stdio_IsFATFSInit) return 1;
+  const long Position = ftell(stream);
+  if (Position < 0) return 1;
+  if (!pos) return Invalid(1);
+  *pos = fpos_t(Position);
+  return 0;
+}
+
+int fsetpos(FILE* stream, const fpos_t* pos) {
+  if (!stdio_IsFATFSInit) return 1;
+  if (!pos) return Invalid(1);
+  return fseek(stream, *pos, SEEK_SET) == 0 ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- reading and writing
+
+size_t fread(void* ptr, size_t size, size_t n, FILE* stream) {
+  if (!stdio_IsFATFSInit) return 0;
+  if (!ptr || !stream) return Invalid<size_t>(0);
+  tIORes Res = ior_OK;
+  const size_t Items = FAT_fread(&stdio_FATFS, &Res, ptr, size, n, &stream->FATFile);
+  return Res == ior_OK ? Items : Fail<size_t>(Res, 0);
+}
+
+size_t fwrite(const void* ptr, size_t size, size_t n, FILE* stream) {
+  if (!stdio_IsFATFSInit) return 0;
+  if (!ptr || !stream) return Invalid<size_t>(0);
+  tIORes Res = ior_OK;
+  const size_t Items = FAT_fwrite(&stdio_FATFS, &Res, ptr, size, n, &stream->FATFile);
+  return Res == ior_OK ? Items : Fail<size_t>(Res, 0);
+}
+
+int fgetc(FILE* stream) {
+  if (!stdio_IsFATFSInit || feof(stream)) return -1;
+  unsigned char Byte;
+  return fread(&Byte, 1, 1, stream) == 1 ? Byte : -1;
+}
+
+int fputc(int ch, FILE* stream) {
+  if (!stdio_IsFATFSInit) return -1;
+  const unsigned char Byte = static_cast<unsigned char>(ch);
+  return fwrite(&Byte, 1, 1, stream) == 1 ? Byte : -1;
+}
+
+char* fgets(char* s, int n, FILE* stream) {
+  if (!stdio_IsFATFSInit) return nullptr;
+  if (!s) return Invalid<char*>(nullptr);
+  char* p = s;
+  int c = 0;
+  for (; n > 1; n--) {
+    c = fgetc(stream);
+    if (c == -1) break;
+    *p++ = char(c);
+    if (c == '\n') break;
+  }
+  if (c == -1 && p == s) return nullptr;
+  *p = 0;
+  return s;
+}
+
+int fputs(const char* s, FILE* stream) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (!s || !*s) return Invalid(-1);
+  size_t Length = 0;
+  while (s[Length]) Length++;
+  if (fwrite(s, 1, Length, stream) != Length) return -1;
+  return static_cast<unsigned char>(s[Length - 1]);
+}
+
+int fflush(FILE* stream) {
+  if (!stdio_IsFATFSInit) return -1;
+  if (!stream) return Invalid(-1);
+  tIORes Res = ior_OK;
+  (void)FAT_fflush(&stdio_FATFS, &Res, &stream->FATFile);  // the code tells
+  return Res == ior_OK ? 0 : Fail(Res, -1);
+}
+
+int flushall() {
+  if (!stdio_IsFATFSInit) return 0;
+  int Count = 0;
+  for (FILE* pStream = stdio_pLastFile; pStream; pStream = pStream->pPrev, Count++)
+    (void)fflush(pStream);  // each stream reports its own failure at its close
+  return Count;
+}
+
+// ---------------------------------------------------------------- the engine's open-file search
+
+tFATFile* _OpenFileSearch(tFATFS* pFATFS, tReadDirState* pReadDirState, tpOpenFilesMatchFxn pOpenFilesMatch) {
+  if (!stdio_IsFATFSInit) return nullptr;
+  for (FILE* pStream = stdio_pLastFile; pStream; pStream = pStream->pPrev)
+    if (pStream->IsSearchable && pOpenFilesMatch(pFATFS, &pStream->FATFile, pReadDirState))
+      return &pStream->FATFile;
+  return nullptr;
+}
+
+}  // namespace lorvex
