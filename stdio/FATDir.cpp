@@ -293,15 +293,29 @@ tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const 
 
 // ---------------------------------------------------------------- new entries
 
-// Writes zeros over every sector of ClusterNo, straight to the disk.
-static tIORes ZeroCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo) {
+// Writes zeros over every sector of ClusterNo, straight to the disk. The
+// zeros are those of the directory slot that takes the cluster's first
+// sector, not a sector buffer on the stack (which is small on the PC); the
+// slot then holds that sector as the disk does. pDirState: a cursor of the
+// directory that takes the cluster.
+static tIORes ZeroCluster(tFATFS* pFATFS, const tReadDirState* pDirState, uint32 ClusterNo) {
+  tReadDirState State = *pDirState;
+  State.CurrentClusterNo = ClusterNo;
+  State.CurrentSectorNo = 0;
+  State.SectorPosition = 0;
+  State.IsEndReached = 0;
+  tCacheEntry* pSlot = nullptr;
+  tIORes Res = ReadDirFindCacheEntry(pFATFS, &State, &pSlot);
+  if (Res != ior_OK) return Res;
+  uint8* pZeros = ImageOf(pSlot)->aSector;
+  __builtin_memset(pZeros, 0, SectorSize);
+  const uint8 DiskNo = uint8(State.DiskNo);
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  uint8 aZero[SectorSize];
-  __builtin_memset(aZero, 0, sizeof(aZero));
   uint32 FirstLBA;
-  tIORes Res = GetDirSectorLBA(pDisk, ClusterNo, 0, &FirstLBA);
+  Res = GetDirSectorLBA(pDisk, ClusterNo, 0, &FirstLBA);
   for (uint32 i = 0; i < pDisk->BPB.BPB1.SectorsPerCluster && Res == ior_OK; i++)
-    Res = DiskWriteSectorLBA(pFATFS, DiskNo, FirstLBA + i, 1, aZero);
+    Res = DiskWriteSectorLBA(pFATFS, DiskNo, FirstLBA + i, 1, pZeros);
+  if (Res != ior_OK) Cache_ResetIsValid(pSlot);  // its zeros may not be on the disk
   return Res;
 }
 
@@ -318,7 +332,7 @@ static tIORes AppendDirCluster(tFATFS* pFATFS, uint8 DiskNo, tReadDirState* pRea
   uint32 NewClusterNo = 0;
   tIORes Res = GrowClusterChain(pFATFS, DiskNo, &NewClusterNo, nullptr, 1);  // a chain of its own for now
   if (Res != ior_OK) return Res;
-  Res = ZeroCluster(pFATFS, DiskNo, NewClusterNo);
+  Res = ZeroCluster(pFATFS, pReadDirState, NewClusterNo);
   if (Res == ior_OK) Res = SetFATLink(pFATFS, DiskNo, LastClusterNo, NewClusterNo);
   if (Res != ior_OK) {
     (void)SetFATEntry(pFATFS, DiskNo, NewClusterNo, 0);  // never linked; the failure above is the one reported

@@ -33,19 +33,18 @@ tIORes DeleteFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
     Res = AdvanceDirPosition(pFATFS, &State, -1);
     if (Res == ior_NOT_FOUND) break;  // the directory's first entry
     if (Res != ior_OK) return Res;
-    tReadDirState At = State;
     tFATDirectoryEntry Part;
-    Res = ReadDirEntry(pFATFS, &At, &Part, 0);
+    Res = ReadDirEntry(pFATFS, &State, &Part, 0);  // step 0: the cursor stays
     if (Res != ior_OK) return Res;
     if (Part.Attribute != dea_LONG_NAME || Part.Name[0] == DeletedMark || GetLongNamePartChecksum(&Part) != Checksum)
       break;
-    if (!IsSameSector(&At, &Pending)) {
+    if (!IsSameSector(&State, &Pending)) {
       Res = FlushDirEntrySector(pFATFS, &Pending);
       if (Res != ior_OK) return Res;
-      Pending = At;
+      Pending = State;
     }
     Part.Name[0] = DeletedMark;
-    Res = WriteDirEntry(pFATFS, &At, &Part, 0);
+    Res = WriteDirEntry(pFATFS, &State, &Part, 0);
     if (Res != ior_OK) return Res;
   }
   return FlushDirEntrySector(pFATFS, &Pending);
