@@ -71,6 +71,7 @@ int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   pImage->DiskNo = pKey->DiskNo;
   pImage->CurrentClusterNo = pKey->CurrentClusterNo;
   pImage->CurrentSectorNo = pKey->CurrentSectorNo;
+  pImage->IsAfterFATWindows = 0;  // nothing changed in it yet
   const tIORes Res = ReadDirImage(pImage->pFATFS, pImage);
   Cache_SetErrorCode(pCacheEntry, Res);
   return Res == ior_OK;
