@@ -264,9 +264,13 @@ static tIORes ChangeDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const
   if (Res != ior_OK) return Res;
   __builtin_memcpy(pEntryBytes, pDirEntry, sizeof(tFATDirectoryEntry));
   Cache_SetIsDirty(*ppSlot);
-  // Whether this entry names clusters of a pending FAT change is not known
-  // here; any pending change of its disk orders the sector after the FAT.
-  if (IsAnyFATWindowDirty(pFATFS, pReadDirState->DiskNo)) ImageOf(*ppSlot)->IsAfterFATWindows = 1;
+  // An entry that names clusters may name some of a pending FAT change
+  // (which ones is not known here): then the sector goes after the FAT. A
+  // deleted or emptied entry, or a long-name part, names none.
+  const int IsNamingClusters = pDirEntry->Name[0] != 0x00 && pDirEntry->Name[0] != 0xE5 &&
+                               pDirEntry->Attribute != 0x0F && GetDirEntryFirstClusterNo(pDirEntry) != 0;
+  if (IsNamingClusters && IsAnyFATWindowDirty(pFATFS, pReadDirState->DiskNo))
+    ImageOf(*ppSlot)->IsAfterFATWindows = 1;
   return ior_OK;
 }
 
