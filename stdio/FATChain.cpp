@@ -3,7 +3,9 @@
 //
 // A chain cannot hold more clusters than the volume has. Every walk counts the
 // clusters it visits and ends with ior_FS_DAMAGED once it would visit more
-// than ClustersCount, so a cycle in a damaged FAT never makes a walk endless.
+// than ClustersCount, so a cycle in a damaged FAT never makes a walk endless;
+// and it meets a cycle's clusters a second time long before (IsChainCycleAt),
+// so a cycle costs about what the chain's own length does.
 // A link to a number outside the volume's clusters (below 2 or beyond
 // ClustersCount + 1) is damage as well: following it would read or change
 // the reserved entries 0 and 1.
@@ -32,7 +34,7 @@ static tIORes ReadLink(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint32* p
 static tIORes FindChainEnd(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32* pLastClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   if (!IsDataCluster(pDisk, FirstClusterNo)) return ior_FS_DAMAGED;
-  uint32 ClusterNo = FirstClusterNo;
+  uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
   for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
     uint32 Next;
     tFATEntryType Type;
@@ -42,7 +44,7 @@ static tIORes FindChainEnd(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, 
       *pLastClusterNo = ClusterNo;
       return ior_OK;
     }
-    if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
+    if (Type != fet_CLUSTER || IsChainCycleAt(&CycleMark, Visited, Next)) return ior_FS_DAMAGED;
     ClusterNo = Next;
   }
   return ior_FS_DAMAGED;  // more clusters than the volume has: a cycle
@@ -122,12 +124,13 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 // when the FAT cannot be read, which the truncation itself then reports).
 static int IsChainAcyclic(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  uint32 ClusterNo = FirstClusterNo;
+  uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
   for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
     uint32 Next;
     tFATEntryType Type;
     const tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &Next, &Type);
     if (Res != ior_OK || Type != fet_CLUSTER) return 1;
+    if (IsChainCycleAt(&CycleMark, Visited, Next)) return 0;
     ClusterNo = Next;
   }
   return 0;

@@ -123,6 +123,7 @@ void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo
   pReadDirState->CurClusterOrdinalNo = 0;
   if (DirCluster == 0 && pDisk->FATType == ft_FAT32)
     pReadDirState->CurrentClusterNo = pDisk->BPB.BPB2.FAT32.RootDirectoryClusterNo;
+  pReadDirState->CycleMarkClusterNo = pReadDirState->CurrentClusterNo;
 }
 
 // One entry forward; see AdvanceDirPosition.
@@ -157,9 +158,10 @@ static tIORes AdvanceForward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
     case fet_CLUSTER:
       // A directory with more clusters than the volume has runs in a cycle.
       if (State.CurClusterOrdinalNo + 1 >= pDisk->ClustersCount) return ior_FS_DAMAGED;
+      State.CurClusterOrdinalNo++;
+      if (IsChainCycleAt(&State.CycleMarkClusterNo, State.CurClusterOrdinalNo, Next)) return ior_FS_DAMAGED;
       State.CurrentClusterNo = Next;
       State.CurrentSectorNo = 0;
-      State.CurClusterOrdinalNo++;
       *pReadDirState = State;
       return ior_OK;
     case fet_LAST_CLUSTER:
@@ -199,6 +201,7 @@ static tIORes AdvanceBackward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
   State.CurrentClusterNo = Prev;
   State.CurrentSectorNo = pDisk->BPB.BPB1.SectorsPerCluster - 1u;
   if (State.CurClusterOrdinalNo > 0) State.CurClusterOrdinalNo--;
+  State.CycleMarkClusterNo = 0;  // the way forward passes the mark again
   *pReadDirState = State;
   return ior_OK;
 }

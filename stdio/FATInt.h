@@ -76,6 +76,19 @@ int IsAnyFATWindowDirty(tFATFS* pFATFS, int DiskNo);
 
 // ---------------------------------------------------------------- FAT table
 
+// The cycle test of a walk along a cluster chain (Brent's): *pMarkClusterNo
+// holds the cluster the walk reached at its last power-of-two step. 1 when
+// ClusterNo, reached at step StepNo (the first cluster is step 0), is that
+// cluster again, which a sound chain never does; otherwise the mark moves on
+// at each power of two. A damaged chain that runs into a cycle is caught
+// within about twice its length, so that walking it costs what walking a
+// sound chain does, not as many steps as the volume has clusters.
+inline int IsChainCycleAt(uint32* pMarkClusterNo, uint32 StepNo, uint32 ClusterNo) {
+  if (ClusterNo == *pMarkClusterNo) return 1;
+  if ((StepNo & (StepNo - 1)) == 0) *pMarkClusterNo = ClusterNo;
+  return 0;
+}
+
 // All of these work on a valid disk and return ior_FS_DAMAGED for a cluster
 // number beyond ClustersCount + 1 or a broken chain, ior_MEMORY_CORRUPTED for
 // an unknown FAT type, and the window's code when a FAT window cannot be had
