@@ -86,13 +86,17 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
     ClusterNo = pFATFile->CurrentClusterNo;
     OrdinalNo = pFATFile->CurClusterOrdinalNo;
   }
-  // A chain shorter than the size, or one that leaves the volume's clusters, is damage.
+  // A chain shorter than the size, one that leaves the volume's clusters, or
+  // one that runs into a cycle (a damaged size may ask for millions of
+  // steps) is damage.
   if (!IsDataCluster(pDisk, ClusterNo)) return RecordFileResult(pFATFile, ior_FS_DAMAGED);
-  for (; OrdinalNo < ClusterOrdinalNo; OrdinalNo++) {
+  uint32 CycleMark = ClusterNo;
+  for (uint32 Step = 1; OrdinalNo < ClusterOrdinalNo; OrdinalNo++, Step++) {
     uint32 NextClusterNo;
     const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, &NextClusterNo);
     if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
-    if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER || !IsDataCluster(pDisk, NextClusterNo))
+    if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER || !IsDataCluster(pDisk, NextClusterNo) ||
+        IsChainCycleAt(&CycleMark, Step, NextClusterNo))
       return RecordFileResult(pFATFile, ior_FS_DAMAGED);
     ClusterNo = NextClusterNo;
   }

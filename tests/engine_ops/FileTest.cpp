@@ -582,5 +582,22 @@ TEST_F(FileTest, ForwardSeeksWalkFromTheCurrentClusterAndDamageFreezesTheRecord)
   ASSERT_EQ(SetFATEntry(FS, 0, Clusters[0], Clusters[1]), ior_OK);
 }
 
+// A damaged size asks for a long walk, and the chain runs in a cycle: the
+// seek ends on meeting a cluster again, not after millions of steps.
+TEST_F(FileTest, SeekIntoACyclicChainEndsSoon) {
+  WriteFile("FILE1", Pattern(2 * 512));
+  tFindDirEntryRes Found = FileEntry("FILE1");
+  const uint32_t First = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  ASSERT_EQ(SetFATEntry(FS, 0, Chain(0, First)[1], First), ior_OK);
+  Found.DirEntry.Size = 0xFFFFFF00;
+  ASSERT_EQ(WriteDirEntry(FS, &Found.ReadDirState, &Found.DirEntry, 0), ior_OK);
+  tFATFile File{};
+  ASSERT_TRUE(FAT_fopen(FS, &R, &File, "FILE1", "rb"));
+  const size_t Before = P.IdleQueries;  // one per FAT lookup on a floppy
+  EXPECT_FALSE(FAT_fseek(FS, &R, &File, 0x7FFFFF00));
+  EXPECT_EQ(R, ior_FS_DAMAGED);
+  EXPECT_LT(P.IdleQueries - Before, 100u);
+}
+
 }  // namespace
 }  // namespace opstest

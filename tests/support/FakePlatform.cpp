@@ -67,6 +67,7 @@ static void GetDateAndTime(tFATFS*, uint* pYear, uint* pMonth, uint* pDay, uint*
 
 // Each stamp is a new tick, as a real clock would give.
 static int IsFloppyTooLongUnaccessed(tFATFS*, lorvex::time_t, lorvex::time_t* pNewTime) {
+  gPlatform->IdleQueries++;
   if (pNewTime) *pNewTime = ++gPlatform->Ticks;
   return gPlatform->IdleAnswer;
 }

@@ -35,6 +35,7 @@ struct FakePlatform {
   lorvex::tIORes FailCode = lorvex::ior_ERR_IO;
   std::map<uint8_t, int> MediaChangedReports;  // transfers on a drive still to answer "changed"
   int IdleAnswer = 0;                          // what the floppy idle test answers
+  size_t IdleQueries = 0;                      // idle tests asked: one per cache lookup on a floppy
   lorvex::time_t Ticks = 1000;                 // the idle test's clock, one tick a stamp
   unsigned Clock[6] = {2004, 2, 29, 13, 45, 58};   // year, month, day, hour, minute, second
   std::vector<lorvex::tFATFile*> OpenFiles;        // searched by the open-file search
