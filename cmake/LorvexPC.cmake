@@ -26,12 +26,16 @@ function(lorvex_nasm out_var source)
     endif()
   endif()
   set(debug "")
+  set(werror "")
+  if(LORVEX_WERROR)
+    set(werror -w+error)
+  endif()
   if(arg_FORMAT STREQUAL "elf32")
     set(debug -g -F dwarf)
   endif()
   add_custom_command(
     OUTPUT ${arg_OUTPUT}
-    COMMAND ${LORVEX_NASM} -f ${arg_FORMAT} ${debug} -w+all -w+error -I${CMAKE_SOURCE_DIR}/
+    COMMAND ${LORVEX_NASM} -f ${arg_FORMAT} ${debug} -w+all ${werror} -I${CMAKE_SOURCE_DIR}/
             -MD ${arg_OUTPUT}.d -o ${arg_OUTPUT} ${src}
     DEPENDS ${src}
     DEPFILE ${arg_OUTPUT}.d

@@ -43,6 +43,11 @@ struct tReadDirState {
   // hold more clusters than the volume has, so a walk that gets further has
   // met a cycle in a damaged FAT and ends with ior_FS_DAMAGED.
   uint32 CurClusterOrdinalNo;
+  // The cluster the walk reached at its last power-of-two position (0: none
+  // yet, or lost by a step back): reaching it again is a cycle, found within
+  // about twice the chain's length rather than after as many clusters as
+  // the volume has (IsChainCycleAt).
+  uint32 CycleMarkClusterNo;
 };
 
 // ---------------------------------------------------------------- logic disks
@@ -91,6 +96,10 @@ struct tDirImage {
   uint32 CurrentClusterNo;  // 0: the fixed root region
   uint32 CurrentSectorNo;   // within the cluster or the fixed root region
   uint8 aSector[SectorSize];
+  // Changed while a FAT window of its disk was dirty: it may name clusters
+  // whose FAT entries are not on the disk yet, so those windows are written
+  // before it.
+  int IsAfterFATWindows;
 };
 
 // ---------------------------------------------------------------- callbacks

@@ -3,7 +3,9 @@
 //
 // A chain cannot hold more clusters than the volume has. Every walk counts the
 // clusters it visits and ends with ior_FS_DAMAGED once it would visit more
-// than ClustersCount, so a cycle in a damaged FAT never makes a walk endless.
+// than ClustersCount, so a cycle in a damaged FAT never makes a walk endless;
+// and it meets a cycle's clusters a second time long before (IsChainCycleAt),
+// so a cycle costs about what the chain's own length does.
 // A link to a number outside the volume's clusters (below 2 or beyond
 // ClustersCount + 1) is damage as well: following it would read or change
 // the reserved entries 0 and 1.
@@ -32,7 +34,7 @@ static tIORes ReadLink(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint32* p
 static tIORes FindChainEnd(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32* pLastClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   if (!IsDataCluster(pDisk, FirstClusterNo)) return ior_FS_DAMAGED;
-  uint32 ClusterNo = FirstClusterNo;
+  uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
   for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
     uint32 Next;
     tFATEntryType Type;
@@ -42,7 +44,7 @@ static tIORes FindChainEnd(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, 
       *pLastClusterNo = ClusterNo;
       return ior_OK;
     }
-    if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
+    if (Type != fet_CLUSTER || IsChainCycleAt(&CycleMark, Visited, Next)) return ior_FS_DAMAGED;
     ClusterNo = Next;
   }
   return ior_FS_DAMAGED;  // more clusters than the volume has: a cycle
@@ -76,7 +78,8 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 
   // The new run is built completely, each cluster ending the chain before the
   // next one is linked to it, and only then attached: until that last write
-  // the old chain is unchanged.
+  // the old chain is unchanged. Links go through SetFATLink, so on the disk
+  // too every link reaches an entry that is already set.
   const uint32 LastClusterMarkValue = GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType);
   uint32 CurrentClusterNo = InitialLastClusterNo;
   uint32 FirstAllocatedClusterNo = 0;
@@ -89,13 +92,20 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
     if (AllocatedClustersCnt == 0) FirstAllocatedClusterNo = NextClusterNo;
     Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
     if (Res != ior_OK) break;
+    if (NextClusterNo != FirstAllocatedClusterNo) {
+      Res = SetFATLink(pFATFS, DiskNo, CurrentClusterNo, NextClusterNo);
+      if (Res != ior_OK) {
+        // Not linked into the run, so the undo below would not reach it.
+        (void)SetFATEntry(pFATFS, DiskNo, NextClusterNo, 0);  // the link's failure is the one reported
+        break;
+      }
+    }
     AllocatedClustersCnt++;
-    if (NextClusterNo != FirstAllocatedClusterNo) Res = SetFATEntry(pFATFS, DiskNo, CurrentClusterNo, NextClusterNo);
     CurrentClusterNo = NextClusterNo;
   }
   if (Res == ior_OK) {
     if (InitialLastClusterNo != 0)
-      Res = SetFATEntry(pFATFS, DiskNo, InitialLastClusterNo, FirstAllocatedClusterNo);
+      Res = SetFATLink(pFATFS, DiskNo, InitialLastClusterNo, FirstAllocatedClusterNo);
     else
       *pFirstClusterNo = FirstAllocatedClusterNo;
   }
@@ -114,12 +124,13 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 // when the FAT cannot be read, which the truncation itself then reports).
 static int IsChainAcyclic(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  uint32 ClusterNo = FirstClusterNo;
+  uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
   for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
     uint32 Next;
     tFATEntryType Type;
     const tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &Next, &Type);
     if (Res != ior_OK || Type != fet_CLUSTER) return 1;
+    if (IsChainCycleAt(&CycleMark, Visited, Next)) return 0;
     ClusterNo = Next;
   }
   return 0;
@@ -148,6 +159,9 @@ tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo,
   }
   if (AmountToKeep != 0) {
     Res = SetFATEntry(pFATFS, DiskNo, LastClusterNo, GetLastClusterMarkValue(pDisk->FATType));
+    // The new end reaches the disk before any freed entry after it can: the
+    // kept chain never runs into a cluster the disk calls free.
+    if (Res == ior_OK) Res = FlushFATEntryWindow(pFATFS, DiskNo, LastClusterNo);
     if (Res != ior_OK) return Res;
   }
 

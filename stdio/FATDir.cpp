@@ -71,6 +71,7 @@ int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   pImage->DiskNo = pKey->DiskNo;
   pImage->CurrentClusterNo = pKey->CurrentClusterNo;
   pImage->CurrentSectorNo = pKey->CurrentSectorNo;
+  pImage->IsAfterFATWindows = 0;  // nothing changed in it yet
   const tIORes Res = ReadDirImage(pImage->pFATFS, pImage);
   Cache_SetErrorCode(pCacheEntry, Res);
   return Res == ior_OK;
@@ -81,12 +82,19 @@ int DirImageFlush(tCacheEntry* pCacheEntry) {
   tDirImage* pImage = ImageOf(pCacheEntry);
   tFATFS* pFATFS = pImage->pFATFS;
   const uint8 DiskNo = uint8(pImage->DiskNo);
+  // An entry that names new clusters goes to the disk after their FAT
+  // entries, on every path that writes the sector (flush or eviction): a
+  // crash in between leaves clusters lost, never an entry naming clusters
+  // the disk calls free.
+  tIORes Res = pImage->IsAfterFATWindows ? FlushFATWindowsOfDisk(pFATFS, DiskNo) : ior_OK;
   uint32 LBA;
-  tIORes Res = GetDirSectorLBA(&pFATFS->aLogicDisks[DiskNo], pImage->CurrentClusterNo, pImage->CurrentSectorNo, &LBA);
+  if (Res == ior_OK)
+    Res = GetDirSectorLBA(&pFATFS->aLogicDisks[DiskNo], pImage->CurrentClusterNo, pImage->CurrentSectorNo, &LBA);
   if (Res == ior_OK) Res = DiskWriteSectorLBA(pFATFS, DiskNo, LBA, 1, pImage->aSector);
   Cache_SetErrorCode(pCacheEntry, Res);
   if (Res != ior_OK) return 0;  // stays dirty for the next flush
   Cache_ResetIsDirty(pCacheEntry);
+  pImage->IsAfterFATWindows = 0;
   return 1;
 }
 
@@ -115,6 +123,7 @@ void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo
   pReadDirState->CurClusterOrdinalNo = 0;
   if (DirCluster == 0 && pDisk->FATType == ft_FAT32)
     pReadDirState->CurrentClusterNo = pDisk->BPB.BPB2.FAT32.RootDirectoryClusterNo;
+  pReadDirState->CycleMarkClusterNo = pReadDirState->CurrentClusterNo;
 }
 
 // One entry forward; see AdvanceDirPosition.
@@ -149,9 +158,10 @@ static tIORes AdvanceForward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
     case fet_CLUSTER:
       // A directory with more clusters than the volume has runs in a cycle.
       if (State.CurClusterOrdinalNo + 1 >= pDisk->ClustersCount) return ior_FS_DAMAGED;
+      State.CurClusterOrdinalNo++;
+      if (IsChainCycleAt(&State.CycleMarkClusterNo, State.CurClusterOrdinalNo, Next)) return ior_FS_DAMAGED;
       State.CurrentClusterNo = Next;
       State.CurrentSectorNo = 0;
-      State.CurClusterOrdinalNo++;
       *pReadDirState = State;
       return ior_OK;
     case fet_LAST_CLUSTER:
@@ -191,6 +201,7 @@ static tIORes AdvanceBackward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
   State.CurrentClusterNo = Prev;
   State.CurrentSectorNo = pDisk->BPB.BPB1.SectorsPerCluster - 1u;
   if (State.CurClusterOrdinalNo > 0) State.CurClusterOrdinalNo--;
+  State.CycleMarkClusterNo = 0;  // the way forward passes the mark again
   *pReadDirState = State;
   return ior_OK;
 }
@@ -239,58 +250,108 @@ static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEnt
 
 tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry, int AdvanceAmount) {
   if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
-  tCacheEntry* pSlot;
-  uint8* pEntryBytes;
+  tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
+  uint8* pEntryBytes = nullptr;
   const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntryBytes);
   if (Res != ior_OK) return Res;
   __builtin_memcpy(pDirEntry, pEntryBytes, sizeof(tFATDirectoryEntry));
   return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
 }
 
-tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
-                     int AdvanceAmount) {
+// Changes the entry under the cursor in its cache slot; *ppSlot receives the slot.
+static tIORes ChangeDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
+                             tCacheEntry** ppSlot) {
   if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
-  tCacheEntry* pSlot;
-  uint8* pEntryBytes;
-  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntryBytes);
+  uint8* pEntryBytes = nullptr;  // set on ior_OK; initialised for the optimiser's sake
+  const tIORes Res = FetchEntry(pFATFS, pReadDirState, ppSlot, &pEntryBytes);
   if (Res != ior_OK) return Res;
   __builtin_memcpy(pEntryBytes, pDirEntry, sizeof(tFATDirectoryEntry));
-  Cache_SetIsDirty(pSlot);
+  Cache_SetIsDirty(*ppSlot);
+  // An entry that names clusters may name some of a pending FAT change
+  // (which ones is not known here): then the sector goes after the FAT. A
+  // deleted or emptied entry, or a long-name part, names none.
+  const int IsNamingClusters = pDirEntry->Name[0] != 0x00 && pDirEntry->Name[0] != 0xE5 &&
+                               pDirEntry->Attribute != 0x0F && GetDirEntryFirstClusterNo(pDirEntry) != 0;
+  if (IsNamingClusters && IsAnyFATWindowDirty(pFATFS, pReadDirState->DiskNo))
+    ImageOf(*ppSlot)->IsAfterFATWindows = 1;
+  return ior_OK;
+}
+
+tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
+                     int AdvanceAmount) {
+  tCacheEntry* pSlot = nullptr;
+  const tIORes Res = ChangeDirEntry(pFATFS, pReadDirState, pDirEntry, &pSlot);
+  if (Res != ior_OK) return Res;
   return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
+}
+
+tIORes FlushDirEntrySector(tFATFS* pFATFS, tReadDirState* pReadDirState) {
+  tCacheEntry* pSlot = nullptr;
+  const tIORes Res = ReadDirFindCacheEntry(pFATFS, pReadDirState, &pSlot);
+  if (Res != ior_OK) return Res;
+  return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
+}
+
+tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry) {
+  tCacheEntry* pSlot = nullptr;
+  const tIORes Res = ChangeDirEntry(pFATFS, pReadDirState, pDirEntry, &pSlot);
+  if (Res != ior_OK) return Res;
+  return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
 }
 
 // ---------------------------------------------------------------- new entries
 
+// Writes zeros over every sector of ClusterNo, straight to the disk. The
+// zeros are those of the directory slot that takes the cluster's first
+// sector, not a sector buffer on the stack (which is small on the PC); the
+// slot then holds that sector as the disk does. pDirState: a cursor of the
+// directory that takes the cluster.
+static tIORes ZeroCluster(tFATFS* pFATFS, const tReadDirState* pDirState, uint32 ClusterNo) {
+  tReadDirState State = *pDirState;
+  State.CurrentClusterNo = ClusterNo;
+  State.CurrentSectorNo = 0;
+  State.SectorPosition = 0;
+  State.IsEndReached = 0;
+  tCacheEntry* pSlot = nullptr;
+  tIORes Res = ReadDirFindCacheEntry(pFATFS, &State, &pSlot);
+  if (Res != ior_OK) return Res;
+  uint8* pZeros = ImageOf(pSlot)->aSector;
+  __builtin_memset(pZeros, 0, SectorSize);
+  const uint8 DiskNo = uint8(State.DiskNo);
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  uint32 FirstLBA;
+  Res = GetDirSectorLBA(pDisk, ClusterNo, 0, &FirstLBA);
+  for (uint32 i = 0; i < pDisk->BPB.BPB1.SectorsPerCluster && Res == ior_OK; i++)
+    Res = DiskWriteSectorLBA(pFATFS, DiskNo, FirstLBA + i, 1, pZeros);
+  if (Res != ior_OK) Cache_ResetIsValid(pSlot);  // its zeros may not be on the disk
+  return Res;
+}
+
 // Moves the cursor, which has run off the end of a full directory, to the
-// first entry of one cluster appended to the directory.
+// first entry of one zeroed cluster appended to the directory. The cluster
+// is taken, zeroed on the disk and only then linked: once the directory
+// reaches it, on the disk too, it holds no stale entries of its former use.
 static tIORes AppendDirCluster(tFATFS* pFATFS, uint8 DiskNo, tReadDirState* pReadDirState) {
-  // The walk has just ended on the directory's last cluster, so the chain is
-  // grown from there: this is the same chain end that its first cluster
-  // leads to, and it also serves a FAT32 root that was named as 0.
-  uint32 ChainStart = pReadDirState->CurrentClusterNo;
-  tIORes Res = GrowClusterChain(pFATFS, DiskNo, &ChainStart, nullptr, 1);
+  // The walk has just ended on the directory's last cluster (its entry is
+  // the end mark), so the new one is linked there: this is the same chain
+  // end that its first cluster leads to, and it also serves a FAT32 root
+  // that was named as 0.
+  const uint32 LastClusterNo = pReadDirState->CurrentClusterNo;
+  uint32 NewClusterNo = 0;
+  tIORes Res = GrowClusterChain(pFATFS, DiskNo, &NewClusterNo, nullptr, 1);  // a chain of its own for now
   if (Res != ior_OK) return Res;
-  uint32 NewClusterNo;
-  Res = GetFATEntry(pFATFS, DiskNo, pReadDirState->CurrentClusterNo, &NewClusterNo);
-  if (Res != ior_OK) return Res;
-  if (GetFATEntryType(pFATFS->aLogicDisks[DiskNo].FATType, NewClusterNo) != fet_CLUSTER) return ior_FS_DAMAGED;
+  Res = ZeroCluster(pFATFS, pReadDirState, NewClusterNo);
+  if (Res == ior_OK) Res = SetFATLink(pFATFS, DiskNo, LastClusterNo, NewClusterNo);
+  if (Res != ior_OK) {
+    (void)SetFATEntry(pFATFS, DiskNo, NewClusterNo, 0);  // never linked; the failure above is the one reported
+    return Res;
+  }
   pReadDirState->CurrentClusterNo = NewClusterNo;
   pReadDirState->CurrentSectorNo = 0;
   pReadDirState->SectorPosition = 0;
   pReadDirState->IsEndReached = 0;
   pReadDirState->CurClusterOrdinalNo++;
   return ior_OK;
-}
-
-// Zeroes every entry after the cursor up to the end of its (new) cluster,
-// through the directory slots.
-static tIORes ClearRestOfCluster(tFATFS* pFATFS, const tReadDirState* pReadDirState) {
-  tReadDirState State = *pReadDirState;
-  tIORes Res = AdvanceDirPosition(pFATFS, &State, 1);
-  tFATDirectoryEntry Zero;
-  __builtin_memset(&Zero, 0, sizeof(Zero));
-  while (Res == ior_OK) Res = WriteDirEntry(pFATFS, &State, &Zero, 1);
-  return Res == ior_NOT_FOUND ? ior_OK : Res;
 }
 
 tIORes CreateNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, const tFATDirectoryEntry* pDirEntry,
@@ -309,16 +370,13 @@ tIORes CreateNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, cons
   }
   if (Res != ior_OK && Res != ior_NOT_FOUND) return Res;
 
-  const int IsAppending = Res == ior_NOT_FOUND;
-  if (IsAppending) {
+  if (Res == ior_NOT_FOUND) {
     if (pReadDirState->CurrentClusterNo == 0 && pFATFS->aLogicDisks[DiskNo].FATType != ft_FAT32)
       return ior_NO_SPACE;  // the fixed root never grows
     Res = AppendDirCluster(pFATFS, DiskNo, pReadDirState);
     if (Res != ior_OK) return Res;
   }
-  Res = WriteDirEntry(pFATFS, pReadDirState, pDirEntry, 0);
-  if (Res != ior_OK) return Res;
-  return IsAppending ? ClearRestOfCluster(pFATFS, pReadDirState) : ior_OK;
+  return WriteDirEntry(pFATFS, pReadDirState, pDirEntry, 0);
 }
 
 }  // namespace lorvex

@@ -126,10 +126,10 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
 
 // After a failed CreateNewDirEntry: 1 when the new directory's entry is not
 // (or no longer) in the parent, so that its cluster may go back to the free
-// pool. The entry can have been written before the failure (when the
-// parent grew and clearing its new cluster failed); it is then marked
-// deleted. 0 when that cannot be made sure: the cluster then stays
-// allocated, lost rather than owned twice.
+// pool. The entry is the last thing CreateNewDirEntry writes, so it is
+// normally not there; should it be, it is marked deleted, on the disk
+// before the cluster is freed. 0 when that cannot be made sure: the cluster
+// then stays allocated, lost rather than owned twice.
 static int DropCreatedEntry(tFATFS* pFATFS, const tReadDirState* pCursor, const tFATDirectoryEntry* pNewEntry) {
   tReadDirState State = *pCursor;
   tFATDirectoryEntry AtCursor;
@@ -141,7 +141,7 @@ static int DropCreatedEntry(tFATFS* pFATFS, const tReadDirState* pCursor, const 
     return 1;
   AtCursor.Name[0] = DeletedMark;
   State = *pCursor;
-  return WriteDirEntry(pFATFS, &State, &AtCursor, 0) == ior_OK;
+  return WriteDirEntryThrough(pFATFS, &State, &AtCursor) == ior_OK;
 }
 
 int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
@@ -216,8 +216,9 @@ int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
   Res = CheckDirEmpty(pFATFS, Found.DiskNo, FirstDirCluster);
   if (Res != ior_OK) return Finish(pIORes, Res);
 
-  Found.DirEntry.Name[0] = DeletedMark;
-  Res = WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0);
+  // The entry goes first, to the disk too: should freeing fail or the power
+  // go, clusters are lost, never owned twice.
+  Res = DeleteFoundEntry(pFATFS, &Found);
   if (Res != ior_OK) return Finish(pIORes, Res);
   return Finish(pIORes, TruncateClusterChain(pFATFS, Found.DiskNo, FirstDirCluster, 0));
 }

@@ -13,6 +13,43 @@ void StampWriteTime(tFATFS* pFATFS, tFATDirectoryEntry* pDirEntry) {
   SetDirEntryWriteDateAndTime(pDirEntry, Year, Month, Day, Hour, Minute, Second);
 }
 
+// 1 when the two cursors address entries of the same sector.
+static int IsSameSector(const tReadDirState* pA, const tReadDirState* pB) {
+  return pA->CurrentClusterNo == pB->CurrentClusterNo && pA->CurrentSectorNo == pB->CurrentSectorNo;
+}
+
+tIORes DeleteFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
+  const uint8 Checksum = GetShortNameChecksum(&pFound->DirEntry);
+  pFound->DirEntry.Name[0] = DeletedMark;
+  tIORes Res = WriteDirEntry(pFATFS, &pFound->ReadDirState, &pFound->DirEntry, 0);
+  if (Res != ior_OK) return Res;
+
+  // The parts, nearest first. Each sector goes to the disk before the walk
+  // changes the one before it: the parts left on the disk then always begin
+  // with the name's first part, which checkers recognise and delete.
+  tReadDirState Pending = pFound->ReadDirState;  // the sector with changes still to write
+  tReadDirState State = pFound->ReadDirState;
+  for (;;) {
+    Res = AdvanceDirPosition(pFATFS, &State, -1);
+    if (Res == ior_NOT_FOUND) break;  // the directory's first entry
+    if (Res != ior_OK) return Res;
+    tFATDirectoryEntry Part;
+    Res = ReadDirEntry(pFATFS, &State, &Part, 0);  // step 0: the cursor stays
+    if (Res != ior_OK) return Res;
+    if (Part.Attribute != dea_LONG_NAME || Part.Name[0] == DeletedMark || GetLongNamePartChecksum(&Part) != Checksum)
+      break;
+    if (!IsSameSector(&State, &Pending)) {
+      Res = FlushDirEntrySector(pFATFS, &Pending);
+      if (Res != ior_OK) return Res;
+      Pending = State;
+    }
+    Part.Name[0] = DeletedMark;
+    Res = WriteDirEntry(pFATFS, &State, &Part, 0);
+    if (Res != ior_OK) return Res;
+  }
+  return FlushDirEntrySector(pFATFS, &Pending);
+}
+
 // Stores the result and gives the int result of an operation.
 static int Finish(tIORes* pIORes, tIORes Res) {
   *pIORes = Res;
@@ -37,11 +74,10 @@ int FAT_unlink(tFATFS* pFATFS, tIORes* pIORes, const char* filename) {
   if (Found.DirEntry.Attribute & (dea_VOLUME_ID | dea_READ_ONLY)) return Finish(pIORes, ior_PROHIBITED);
   if (FindOpenFile(pFATFS, &Found.ReadDirState)) return Finish(pIORes, ior_PROHIBITED);
 
-  // The entry goes first: should freeing fail, clusters are lost, never
-  // owned twice.
+  // The entry goes first, to the disk too: should freeing fail or the power
+  // go, clusters are lost, never owned twice.
   const uint32 FirstClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
-  Found.DirEntry.Name[0] = DeletedMark;
-  Res = WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0);
+  Res = DeleteFoundEntry(pFATFS, &Found);
   if (Res != ior_OK) return Finish(pIORes, Res);
   return Finish(pIORes, TruncateClusterChain(pFATFS, Found.DiskNo, FirstClusterNo, 0));
 }

@@ -120,13 +120,14 @@ tFATFile* FindOpenFile(tFATFS* pFATFS, tReadDirState* pReadDirState) {
 // Empties a found file for a "w" mode: its entry first (size 0, no cluster,
 // the write time now), then its chain. Written the other way round, a failed
 // entry write would leave the entry naming clusters already back in the
-// free pool, to be handed out again while the entry still owns them.
+// free pool, to be handed out again while the entry still owns them; for
+// the same reason the entry reaches the disk before the chain is freed.
 static tIORes TruncateFoundFile(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   const uint32 FirstClusterNo = GetDirEntryFirstClusterNo(&pFound->DirEntry);
   StampWriteTime(pFATFS, &pFound->DirEntry);
   SetDirEntryFirstClusterNo(&pFound->DirEntry, 0);
   pFound->DirEntry.Size = 0;
-  const tIORes Res = WriteDirEntry(pFATFS, &pFound->ReadDirState, &pFound->DirEntry, 0);
+  const tIORes Res = WriteDirEntryThrough(pFATFS, &pFound->ReadDirState, &pFound->DirEntry);
   if (Res != ior_OK) return Res;
   return TruncateClusterChain(pFATFS, pFound->DiskNo, FirstClusterNo, 0);
 }

@@ -86,13 +86,17 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
     ClusterNo = pFATFile->CurrentClusterNo;
     OrdinalNo = pFATFile->CurClusterOrdinalNo;
   }
-  // A chain shorter than the size, or one that leaves the volume's clusters, is damage.
+  // A chain shorter than the size, one that leaves the volume's clusters, or
+  // one that runs into a cycle (a damaged size may ask for millions of
+  // steps) is damage.
   if (!IsDataCluster(pDisk, ClusterNo)) return RecordFileResult(pFATFile, ior_FS_DAMAGED);
-  for (; OrdinalNo < ClusterOrdinalNo; OrdinalNo++) {
+  uint32 CycleMark = ClusterNo;
+  for (uint32 Step = 1; OrdinalNo < ClusterOrdinalNo; OrdinalNo++, Step++) {
     uint32 NextClusterNo;
     const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, &NextClusterNo);
     if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
-    if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER || !IsDataCluster(pDisk, NextClusterNo))
+    if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER || !IsDataCluster(pDisk, NextClusterNo) ||
+        IsChainCycleAt(&CycleMark, Step, NextClusterNo))
       return RecordFileResult(pFATFile, ior_FS_DAMAGED);
     ClusterNo = NextClusterNo;
   }
@@ -199,8 +203,14 @@ size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, 
     return 0;
   }
   tIORes Res = CheckFileUsable(pFATFile);
-  // The open mode is not consulted: the entry's attribute decides.
-  if (Res == ior_OK && (pFATFile->DirectoryEntry.Attribute & dea_READ_ONLY)) Res = ior_PROHIBITED;
+  // Only a writing open may write: two reading opens of one file are allowed
+  // because neither changes it, and a write through one of them would go
+  // unseen by the other (its size and chain would be stale, and the close of
+  // either could undo the other's growth). A read-only entry refuses writing
+  // in any case.
+  if (Res == ior_OK && (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE) ||
+                        (pFATFile->DirectoryEntry.Attribute & dea_READ_ONLY)))
+    Res = ior_PROHIBITED;
   size_t Bytes = 0;
   if (Res == ior_OK) Res = ItemBytes(size, n, &Bytes);
   if (Res != ior_OK) {

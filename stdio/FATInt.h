@@ -68,8 +68,26 @@ struct tFATImageReuseInfo {
 int FATImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo);
 int FATImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo);
 int FATImageFlush(tCacheEntry* pCacheEntry);
+// 1 when a FAT window of DiskNo holds changes not yet on the disk.
+int IsAnyFATWindowDirty(tFATFS* pFATFS, int DiskNo);
+// Writes back every dirty FAT window of DiskNo: ior_OK, or the first failure
+// (the windows that failed stay dirty).
+[[nodiscard]] tIORes FlushFATWindowsOfDisk(tFATFS* pFATFS, int DiskNo);
 
 // ---------------------------------------------------------------- FAT table
+
+// The cycle test of a walk along a cluster chain (Brent's): *pMarkClusterNo
+// holds the cluster the walk reached at its last power-of-two step. 1 when
+// ClusterNo, reached at step StepNo (the first cluster is step 0), is that
+// cluster again, which a sound chain never does; otherwise the mark moves on
+// at each power of two. A damaged chain that runs into a cycle is caught
+// within about twice its length, so that walking it costs what walking a
+// sound chain does, not as many steps as the volume has clusters.
+inline int IsChainCycleAt(uint32* pMarkClusterNo, uint32 StepNo, uint32 ClusterNo) {
+  if (ClusterNo == *pMarkClusterNo) return 1;
+  if ((StepNo & (StepNo - 1)) == 0) *pMarkClusterNo = ClusterNo;
+  return 0;
+}
 
 // All of these work on a valid disk and return ior_FS_DAMAGED for a cluster
 // number beyond ClustersCount + 1 or a broken chain, ior_MEMORY_CORRUPTED for
@@ -81,6 +99,15 @@ int FATImageFlush(tCacheEntry* pCacheEntry);
 // Changing an entry from or to free also forgets cached directory sectors of
 // that cluster (they belong to its previous use).
 [[nodiscard]] tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryValue);
+// Links cluster FromNo to cluster ToNo, whose own entry is already set.
+// When the two entries lie in different FAT windows, ToNo's window is
+// written to the disk first (a failure there is returned and nothing is
+// linked): whenever the link reaches the disk, the entry it leads to is
+// there already, so a crash never leaves a chain running into a cluster the
+// disk still calls free.
+[[nodiscard]] tIORes SetFATLink(tFATFS* pFATFS, uint8 DiskNo, uint32 FromNo, uint32 ToNo);
+// Writes the FAT window holding entry EntryNo to the disk now when it is dirty.
+[[nodiscard]] tIORes FlushFATEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo);
 // The cluster whose entry holds EntryNo, searching from StartFromEntryNo and
 // wrapping to 2; 0 when there is none.
 [[nodiscard]] tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo,
@@ -128,6 +155,15 @@ void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo
                                   tFATDirectoryEntry* pDirEntry, int AdvanceAmount);
 [[nodiscard]] tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState,
                                    const tFATDirectoryEntry* pDirEntry, int AdvanceAmount);
+// Writes the sector of the entry under the cursor to the disk now when it
+// holds changes (after the FAT windows it may depend on).
+[[nodiscard]] tIORes FlushDirEntrySector(tFATFS* pFATFS, tReadDirState* pReadDirState);
+// Writes the entry under the cursor and then its sector to the disk at once.
+// The operations that free clusters use it for the entry that stops naming
+// them: the disk must no longer name the clusters before the FAT there
+// calls them free.
+[[nodiscard]] tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState,
+                                          const tFATDirectoryEntry* pDirEntry);
 // Stores *pDirEntry in the first free or deleted slot of the directory,
 // appending a zeroed cluster when it is full (never to a fixed root:
 // ior_NO_SPACE). On success the cursor addresses the new entry.

@@ -200,7 +200,8 @@ int FAT_fsize(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32* pSize)
 size_t FAT_fread(tFATFS* pFATFS, tIORes* pIORes, void* ptr, size_t size, size_t n, tFATFile* pFATFile);
 // Writes n items of size bytes at the position, growing the file first (all
 // clusters at once: on ior_NO_SPACE nothing is written and the file is
-// unchanged). ior_PROHIBITED for a read-only entry; ior_ARGUMENT_OUT_OF_RANGE
+// unchanged). ior_PROHIBITED for a record opened without writing ("r", "rb",
+// "rt") and for a read-only entry; ior_ARGUMENT_OUT_OF_RANGE
 // when the file would pass 4 GiB - 1 (the items that fit are written).
 size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, size_t n, tFATFile* pFATFile);
 // The predicate handed to the instance's open-file search: 1 when the open

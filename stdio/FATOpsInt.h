@@ -45,7 +45,8 @@ struct tFindDirEntryRes {
 // - ior_BAD_NAME: null or empty path, a drive that does not exist, a file or
 //   missing directory before a separator with more to follow;
 // - ior_FS_DAMAGED: a directory lacks its "." or ".." entry;
-// - read errors of the directory walk.
+// - read errors of the directory walk, and the mount's result when the disk
+//   (a floppy not used yet, or one found exchanged) cannot be mounted.
 // On every code but the first three the record is all zero.
 [[nodiscard]] tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFindDirEntryRes);
 
@@ -113,6 +114,13 @@ tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res);
 tFATFile* FindOpenFile(tFATFS* pFATFS, tReadDirState* pReadDirState);
 // Stamps the entry's last write date and time with the platform clock.
 void StampWriteTime(tFATFS* pFATFS, tFATDirectoryEntry* pDirEntry);
+// Deletes the found entry and its long-name parts (those directly before it
+// that carry its short name's checksum: another system wrote them) and
+// writes their sectors to the disk at once, the entry's own first: the disk
+// no longer names the entry's clusters before they are freed, and a crash
+// leaves at worst the first parts of a long name without their entry, which
+// checkers delete. pFound->DirEntry becomes the deleted entry.
+[[nodiscard]] tIORes DeleteFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound);
 // 1 for the "." and ".." entries' name bytes (a dot, then a dot or a space,
 // then spaces).
 int IsDotEntryName(const tFATDirectoryEntry* pDirEntry, int DotsCount);

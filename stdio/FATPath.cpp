@@ -172,6 +172,10 @@ static tIORes FinishNotFound(tFindDirEntryRes* pRes, const char* pLastNamePart) 
   return ior_NOT_FOUND;
 }
 
+// The disk is mounted before anything of it is used: a floppy is mounted
+// only on first use, and until then its geometry says nothing (a FAT32
+// volume's root would be taken for a fixed root region, and its current
+// directory is the root's cluster number only once it is mounted).
 tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) {
   __builtin_memset(pRes, 0, sizeof(*pRes));
   if (!pPath || pPath[0] == 0) return ior_BAD_NAME;
@@ -180,6 +184,8 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
   if (!HasDrivePrefix && !IsExistingDisk(pFATFS, pFATFS->CurrentLogicDiskNo)) return ior_BAD_NAME;
   if (!HasDrivePrefix) {
     pRes->DiskNo = uint8(pFATFS->CurrentLogicDiskNo);
+    const tIORes Res = EnsureDiskValid(pFATFS, pRes->DiskNo);
+    if (Res != ior_OK) return Fail(pRes, Res);
     pRes->DirClusterNo = pFATFS->aLogicDisks[pRes->DiskNo].CurrentDirClusterNo;
   }
 
@@ -214,6 +220,8 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
       if (c == ':' && i == 1) {
         const int DiskNo = upcase(pPath[0]) - 'A';
         if (!IsExistingDisk(pFATFS, DiskNo)) return Fail(pRes, ior_BAD_NAME);
+        const tIORes Res = EnsureDiskValid(pFATFS, uint8(DiskNo));
+        if (Res != ior_OK) return Fail(pRes, Res);
         pRes->DiskNo = uint8(DiskNo);
         pRes->DirClusterNo = pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo;
         State = s_COLON;

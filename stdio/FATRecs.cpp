@@ -139,6 +139,17 @@ uint32 GetVolumeSerialNumber(const tFATBPB* pBPB) {
 
 // ---------------------------------------------------------------- directory entry fields
 
+uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry) {
+  uint8 Sum = 0;  // rotated right by one before each byte is added
+  for (uint8 c : pDirEntry->Name) Sum = uint8(((Sum & 1) << 7) + (Sum >> 1) + c);
+  for (uint8 c : pDirEntry->Extension) Sum = uint8(((Sum & 1) << 7) + (Sum >> 1) + c);
+  return Sum;
+}
+
+// A long-name part overlays the entry: its byte 13 is the entry's
+// CreationTimeSecTenths.
+uint8 GetLongNamePartChecksum(const tFATDirectoryEntry* pPart) { return pPart->CreationTimeSecTenths; }
+
 uint32 GetDirEntryFirstClusterNo(const tFATDirectoryEntry* pDirEntry) {
   return (uint32(pDirEntry->FirstClusterHiWord) << 16) | pDirEntry->FirstClusterLoWord;
 }

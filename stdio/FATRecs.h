@@ -201,6 +201,7 @@ static_assert(offsetof(tFAT32FSInfoSector, TrailingSignature0xAA550000) == 508);
 
 static_assert(sizeof(tFATDirectoryEntry) == 32);
 static_assert(offsetof(tFATDirectoryEntry, Attribute) == 11);
+static_assert(offsetof(tFATDirectoryEntry, CreationTimeSecTenths) == 13);  // a long-name part's checksum
 static_assert(offsetof(tFATDirectoryEntry, FirstClusterHiWord) == 20);
 static_assert(offsetof(tFATDirectoryEntry, LastWriteTime) == 22);
 static_assert(offsetof(tFATDirectoryEntry, LastWriteDate) == 24);
@@ -254,6 +255,11 @@ tFATEntryType GetFATEntryType(tFATType FATType, uint32 FATEntryValue);
 uint32 GetLastClusterMarkValue(tFATType FATType);
 // Serial number from the view that the cluster-count type selects.
 uint32 GetVolumeSerialNumber(const tFATBPB* pBPB);
+
+// The checksum of the entry's 11 name bytes that its long-name parts carry.
+uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry);
+// The short-name checksum a long-name part (attribute 0x0F) carries in byte 13.
+uint8 GetLongNamePartChecksum(const tFATDirectoryEntry* pPart);
 
 uint32 GetDirEntryFirstClusterNo(const tFATDirectoryEntry* pDirEntry);
 void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo);

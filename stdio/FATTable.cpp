@@ -63,9 +63,9 @@ static void StoreLE32(uint8* p, uint32 Value) {
 // ---------------------------------------------------------------- single entries
 
 tIORes GetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32* pEntryValue) {
-  tFATImage* pImage;
-  tCacheEntry* pSlot;
-  uint32 Offset;
+  tFATImage* pImage = nullptr;  // set on ior_OK; initialised for the optimiser's sake
+  tCacheEntry* pSlot = nullptr;
+  uint32 Offset = 0;
   const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pImage, &pSlot, &Offset);
   if (Res != ior_OK) return Res;
   const uint8* p = &pImage->a3FATSectors[Offset];
@@ -78,9 +78,9 @@ tIORes GetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32* pEntryV
 }
 
 tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryValue) {
-  tFATImage* pImage;
-  tCacheEntry* pSlot;
-  uint32 Offset;
+  tFATImage* pImage = nullptr;  // set on ior_OK; initialised for the optimiser's sake
+  tCacheEntry* pSlot = nullptr;
+  uint32 Offset = 0;
   const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pImage, &pSlot, &Offset);
   if (Res != ior_OK) return Res;
   const tFATType FATType = pFATFS->aLogicDisks[DiskNo].FATType;
@@ -113,6 +113,25 @@ tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryVal
   const int IsFree = GetFATEntryType(FATType, EntryValue) == fet_FREE_CLUSTER;
   if (EntryNo >= 2 && WasFree != IsFree) ForgetDirSectorsOfCluster(pFATFS, DiskNo, EntryNo);
   return ior_OK;
+}
+
+tIORes FlushFATEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo) {
+  tFATImage* pImage = nullptr;
+  tCacheEntry* pSlot = nullptr;
+  uint32 Offset = 0;
+  const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pImage, &pSlot, &Offset);
+  if (Res != ior_OK) return Res;
+  return FATImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
+}
+
+tIORes SetFATLink(tFATFS* pFATFS, uint8 DiskNo, uint32 FromNo, uint32 ToNo) {
+  const tFATType FATType = pFATFS->aLogicDisks[DiskNo].FATType;
+  uint32 FromWindow = 0, ToWindow = 0, Offset = 0;
+  tIORes Res = LocateEntry(FATType, FromNo, &FromWindow, &Offset);
+  if (Res == ior_OK) Res = LocateEntry(FATType, ToNo, &ToWindow, &Offset);
+  if (Res == ior_OK && FromWindow != ToWindow) Res = FlushFATEntryWindow(pFATFS, DiskNo, ToNo);
+  if (Res != ior_OK) return Res;
+  return SetFATEntry(pFATFS, DiskNo, FromNo, ToNo);
 }
 
 // ---------------------------------------------------------------- searches

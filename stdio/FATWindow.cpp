@@ -1,7 +1,7 @@
 // FAT windows: the cache callbacks of the four FAT slots. A window is three
 // consecutive sectors of the FAT starting at a multiple of 3 (fewer at the end
 // of the FAT), read from the first FAT copy that can be read and written back
-// to every copy.
+// to every copy: a write-back counts as done only when all copies took it.
 #include "stdio/FATInt.h"
 
 namespace lorvex {
@@ -79,8 +79,13 @@ int FATImageFlush(tCacheEntry* pCacheEntry) {
   tFATFS* pFATFS = pImage->pFATFS;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[pImage->DiskNo];
 
-  // Done when any copy took the window and the medium did not change.
-  tIORes Res = ior_ERR_IO;
+  // Done only when every copy took the window. A window counted as written
+  // while copy 1 (the one it is read back from) missed it would later be
+  // read back old, and the clusters it allocated handed out a second time;
+  // so it stays dirty, the caller sees the failure and the next flush tries
+  // again. The other copies are still written: as much as possible reaches
+  // the disk.
+  tIORes Res = ior_OK;
   if (pImage->FirstLoadedFATSectorNo >= pDisk->SectorsPerFAT) {
     Res = ior_FS_DAMAGED;  // never outside the FAT copy
   } else {
@@ -94,15 +99,33 @@ int FATImageFlush(tCacheEntry* pCacheEntry) {
         Res = CopyRes;
         break;
       }
-      if (CopyRes == ior_OK)
-        Res = ior_OK;
-      else
+      if (CopyRes != ior_OK) {
         pDisk->FATErrorsCount++;
+        if (Res == ior_OK) Res = CopyRes;  // the first failure is the one reported
+      }
     }
   }
   Cache_SetErrorCode(pCacheEntry, Res);
   if (Res == ior_OK) Cache_ResetIsDirty(pCacheEntry);
   return Res == ior_OK;
+}
+
+int IsAnyFATWindowDirty(tFATFS* pFATFS, int DiskNo) {
+  for (int i = 0; i < FATCacheSlotsCount; i++) {
+    tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
+    if (pSlot->IsValid && pSlot->IsDirty && ImageOf(pSlot)->DiskNo == DiskNo) return 1;
+  }
+  return 0;
+}
+
+tIORes FlushFATWindowsOfDisk(tFATFS* pFATFS, int DiskNo) {
+  tIORes Res = ior_OK;
+  for (int i = 0; i < FATCacheSlotsCount; i++) {
+    tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
+    if (!pSlot->IsValid || !pSlot->IsDirty || ImageOf(pSlot)->DiskNo != DiskNo) continue;
+    if (!FATImageFlush(pSlot) && Res == ior_OK) Res = tIORes(Cache_GetErrorCode(pSlot));
+  }
+  return Res;
 }
 
 }  // namespace lorvex

@@ -116,6 +116,25 @@ TEST_F(DirTest, SteppingBackAcrossAClusterFindsThePredecessor) {
   EXPECT_EQ(C.CurClusterOrdinalNo, 0u);
 }
 
+// A walk meets a cycle's clusters a second time: it ends within about twice
+// the chain's length, not after as many clusters as the volume has (a lookup
+// in such a directory took seconds on 60000 clusters).
+TEST_F(DirTest, ACycleEndsTheWalkWithinTheChainsLength) {
+  MountHardDisk(LayoutWithClusters(ft_FAT16, 60000));
+  RawChain({5, 6, 7, 8});
+  SetRaw(8, 6);  // 5, then 6 -> 7 -> 8 -> 6 -> ...
+  for (uint32_t c = 5; c <= 8; c++) FillEntries(ClusterSectors(c), 16);
+  FAT_OnMediaHasChanged(FS, Drive);
+  tReadDirState C;
+  InitReadDirState(FS, &C, DiskNo, 5);
+  tFATDirectoryEntry E;
+  tIORes Res;
+  while ((Res = ReadDirEntry(FS, &C, &E, 1)) == ior_OK) {
+  }
+  EXPECT_EQ(Res, ior_FS_DAMAGED);
+  EXPECT_LT(C.CurClusterOrdinalNo, 10u) << "clusters walked";
+}
+
 TEST_F(DirTest, DamagedDirectoryChainsEndTheWalk) {
   MountFloppy(Floppy144());
   const struct {

@@ -108,14 +108,26 @@ TEST_F(FATTableTest, UnreadableFATGivesAnIOError) {
   EXPECT_EQ(Disk().FATErrorsCount, 2u);
 }
 
-TEST_F(FATTableTest, WriteBackSucceedsWhenOneCopyTakesIt) {
-  MountFloppy(Floppy144());
-  ASSERT_EQ(SetFATEntry(FS, DiskNo, 100, 0x555), ior_OK);
-  P.FailingWrites.insert({0x00, 1});
-  EXPECT_EQ(FAT_Flush(FS), 1);
-  EXPECT_EQ(Disk().FATErrorsCount, 1u);
-  EXPECT_EQ(Raw(100, 1), 0x555u);
-  EXPECT_FALSE(FS->aFATCacheEntries[0].IsDirty);
+// A window is read back from copy 1, so one copy missing it is a failure:
+// the window stays dirty, the flush reports it, and the next flush writes
+// every copy again.
+TEST_F(FATTableTest, WriteBackIsDoneOnlyWhenEveryCopyTakesIt) {
+  for (uint32_t FailingCopy : {0u, 1u}) {
+    P.Drives.clear();
+    MountFloppy(Floppy144());
+    ASSERT_EQ(SetFATEntry(FS, DiskNo, 100, 0x555), ior_OK);
+    P.FailingWrites = {{0x00, 1 + FailingCopy * Layout.SectorsPerFAT}};
+    EXPECT_EQ(FAT_Flush(FS), 0) << FailingCopy;
+    EXPECT_EQ(Disk().FATErrorsCount, 1u);
+    EXPECT_EQ(Raw(100, 1 - FailingCopy), 0x555u) << "the other copy is still written";
+    EXPECT_TRUE(FS->aFATCacheEntries[0].IsDirty);
+    EXPECT_EQ(FS->aFATCacheEntries[0].ErrorCode, ior_ERR_IO);
+    P.FailingWrites.clear();
+    EXPECT_EQ(FAT_Flush(FS), 1);
+    EXPECT_EQ(Raw(100, 0), 0x555u);
+    EXPECT_EQ(Raw(100, 1), 0x555u);
+    EXPECT_FALSE(FS->aFATCacheEntries[0].IsDirty);
+  }
 }
 
 TEST_F(FATTableTest, FailedWriteBackStaysDirtyForTheNextFlush) {

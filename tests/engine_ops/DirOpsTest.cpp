@@ -178,19 +178,19 @@ TEST_F(DirOpsTest, SubdirectoryGrowsClusterByCluster) {
 
 TEST_F(OpsTest, FailedMkdirLeavesNoEntryNamingAFreedCluster) {
   // The parent must grow for the new entry, and the second sector of its
-  // new cluster cannot be read: the entry is written, clearing the rest of
-  // the cluster fails.
+  // new cluster cannot be cleared: the parent does not take the cluster,
+  // and the new directory's cluster goes back to the free pool.
   Mount(Floppy720());  // 2 sectors a cluster
   ASSERT_TRUE(Mkdir("D"));
   for (int i = 0; i < 30; i++) WriteFile(("D\\F" + std::to_string(i)).c_str(), {});  // fills its cluster
   const uint32_t NewDirCluster = FS->aLogicDisks[0].FirstClusterToCheckIfFree, GrownCluster = NewDirCluster + 1;
   const uint32_t FreeBefore = FreeClusters();
-  P.FailingReads.insert({0x00, FloppyLayout_.FirstDataSector() + (GrownCluster - 2) * 2 + 1});
+  P.FailingWrites.insert({0x00, FloppyLayout_.FirstDataSector() + (GrownCluster - 2) * 2 + 1});
   EXPECT_FALSE(Mkdir("D\\NEW"));
   EXPECT_EQ(R, ior_ERR_IO);
-  P.FailingReads.clear();
-  EXPECT_EQ(Lookup("D\\NEW"), ior_NOT_FOUND) << "the written entry is marked deleted again";
-  EXPECT_EQ(FreeClusters(), FreeBefore - 1) << "the new directory's cluster is free; the parent kept its growth";
+  P.FailingWrites.clear();
+  EXPECT_EQ(Lookup("D\\NEW"), ior_NOT_FOUND);
+  EXPECT_EQ(FreeClusters(), FreeBefore) << "neither the new directory's cluster nor an uncleared one for the parent";
   EXPECT_EQ(Chain(0, NewDirCluster).size(), 1u);
   uint32_t Value = 1;
   ASSERT_EQ(GetFATEntry(FS, 0, NewDirCluster, &Value), ior_OK);

@@ -219,6 +219,28 @@ TEST_F(FileTest, OnlyReadersShareAFile) {
   }
 }
 
+// Two readers share a file because neither changes it: neither may write.
+TEST_F(FileTest, ReadingOpensCannotWrite) {
+  WriteFile("FILE1", Pattern(600));
+  const uint32_t FreeBefore = FreeClusters();
+  tFATFile a{}, b{};
+  P.OpenFiles = {&a, &b};
+  ASSERT_TRUE(FAT_fopen(FS, &R, &a, "FILE1", "r"));
+  ASSERT_TRUE(FAT_fopen(FS, &R, &b, "FILE1", "rb"));
+  EXPECT_EQ(FAT_fwrite(FS, &R, Pattern(3000, 1).data(), 1, 3000, &a), 0u);
+  EXPECT_EQ(R, ior_PROHIBITED);
+  EXPECT_EQ(FAT_fwrite(FS, &R, Pattern(1000, 2).data(), 1, 1000, &b), 0u);
+  EXPECT_EQ(R, ior_PROHIBITED);
+  uint8_t Byte = 0;
+  EXPECT_EQ(FAT_fread(FS, &R, &Byte, 1, 1, &a), 1u) << "the refusal is not permanent";
+  EXPECT_TRUE(FAT_fclose(FS, &R, &a));
+  EXPECT_TRUE(FAT_fclose(FS, &R, &b));
+  P.OpenFiles.clear();
+  EXPECT_EQ(ReadFile("FILE1"), Pattern(600));
+  EXPECT_EQ(FreeClusters(), FreeBefore);
+  ExpectFsckClean();
+}
+
 // ---------------------------------------------------------------- reads, writes and seeks
 
 struct DataCase {
@@ -558,6 +580,23 @@ TEST_F(FileTest, ForwardSeeksWalkFromTheCurrentClusterAndDamageFreezesTheRecord)
   EXPECT_EQ(R, ior_FS_DAMAGED);
   EXPECT_EQ(File.IsOpen, 0) << "close still closes";
   ASSERT_EQ(SetFATEntry(FS, 0, Clusters[0], Clusters[1]), ior_OK);
+}
+
+// A damaged size asks for a long walk, and the chain runs in a cycle: the
+// seek ends on meeting a cluster again, not after millions of steps.
+TEST_F(FileTest, SeekIntoACyclicChainEndsSoon) {
+  WriteFile("FILE1", Pattern(2 * 512));
+  tFindDirEntryRes Found = FileEntry("FILE1");
+  const uint32_t First = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  ASSERT_EQ(SetFATEntry(FS, 0, Chain(0, First)[1], First), ior_OK);
+  Found.DirEntry.Size = 0xFFFFFF00;
+  ASSERT_EQ(WriteDirEntry(FS, &Found.ReadDirState, &Found.DirEntry, 0), ior_OK);
+  tFATFile File{};
+  ASSERT_TRUE(FAT_fopen(FS, &R, &File, "FILE1", "rb"));
+  const size_t Before = P.IdleQueries;  // one per FAT lookup on a floppy
+  EXPECT_FALSE(FAT_fseek(FS, &R, &File, 0x7FFFFF00));
+  EXPECT_EQ(R, ior_FS_DAMAGED);
+  EXPECT_LT(P.IdleQueries - Before, 100u);
 }
 
 }  // namespace

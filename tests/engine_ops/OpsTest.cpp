@@ -25,6 +25,15 @@ void OpsTest::MountHardDisk(const VolumeLayout& Layout) {
   ASSERT_TRUE(FS->aLogicDisks[2].IsValid);
 }
 
+void OpsTest::Remount() {
+  std::vector<uint8_t> Drives;
+  for (const auto& [Drive, Unused] : P.Drives) Drives.push_back(Drive);
+  ASSERT_EQ(P.Mount(FS, Drives, P.Drives.count(0x00) ? 0 : 2), 1);
+  if (P.Drives.count(0x00)) {
+    ASSERT_EQ(EnsureDiskValid(FS, 0), ior_OK);
+  }
+}
+
 void OpsTest::ExpectFsckClean(int DiskNo) {
   ASSERT_EQ(FAT_Flush(FS), 1);
   bool IsClean = false;
@@ -32,6 +41,26 @@ void OpsTest::ExpectFsckClean(int DiskNo) {
       DiskNo == 0 ? CheckWithFsck(P.Drives[0x00], 0, FloppyLayout_.TotalSectors, &IsClean)
                   : CheckWithFsck(P.Drives[0x80], PartitionStart, HardDiskLayout_.TotalSectors, &IsClean);
   EXPECT_TRUE(IsClean) << Output;
+}
+
+size_t OpsTest::CrashAtEveryWrite(const std::function<void()>& Prepare, const std::function<void()>& Step) {
+  size_t CrashPoints = 0;
+  for (size_t CrashAt = 0;; CrashAt++) {
+    P.Drives.clear();
+    P.FailTransfer = nullptr;
+    Prepare();
+    if (HasFatalFailure()) return CrashPoints;
+    size_t Writes = 0;
+    P.FailTransfer = [&](const Transfer& T) { return T.IsWrite && Writes++ >= CrashAt; };
+    Step();
+    (void)FAT_Flush(FS);  // fails from the crash on
+    P.FailTransfer = nullptr;
+    if (Writes <= CrashAt) return CrashPoints;  // every write went through: all points tried
+    CrashPoints++;
+    bool IsClean = false;
+    const std::string Output = CheckWithFsck(P.Drives[0x00], 0, FloppyLayout_.TotalSectors, &IsClean);
+    EXPECT_TRUE(IsAtWorstLostClusters(Output)) << "crash at write " << CrashAt << ":\n" << Output;
+  }
 }
 
 void OpsTest::WriteFile(const char* pPath, const std::vector<uint8_t>& Data) {

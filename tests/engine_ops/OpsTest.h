@@ -2,6 +2,7 @@
 // volumes mounted on it, with short helpers for the calls the tests repeat.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,17 @@ class OpsTest : public PlatformTest {
   void Mount(const VolumeLayout& FloppyLayout, const VolumeLayout& HardDiskLayout);
   // Only a hard disk (C:, current).
   void MountHardDisk(const VolumeLayout& Layout);
+  // Starts the instance afresh over the drives as they are (nothing formatted).
+  void Remount();
 
   // fsck.fat -n on A: (or C:) after FAT_Flush; a failure shows fsck's output.
   void ExpectFsckClean(int DiskNo = 0);
+  // Runs Prepare (which mounts A:) and then Step followed by FAT_Flush once
+  // per write that Step and the flush make, with a crash at that write: it
+  // and every later write fail, so A: holds what reached it before. After
+  // each crash fsck.fat must find at most lost clusters. Returns the number
+  // of crash points tried.
+  size_t CrashAtEveryWrite(const std::function<void()>& Prepare, const std::function<void()>& Step);
 
   // Short calls; each leaves its code in R.
   int Mkdir(const char* pPath, tModeT Mode = mt_S_IWUSR) { return FAT_mkdir(FS, &R, pPath, Mode); }

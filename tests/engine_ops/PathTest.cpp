@@ -1,6 +1,7 @@
 // Path lookup and the current directory path, on a FAT12 floppy and on a
 // FAT32 volume (whose root is a cluster chain).
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tests/engine_ops/OpsTest.h"
@@ -299,6 +300,47 @@ TEST_F(GetcwdTest, MissingDotEntriesAndRemovedDirectories) {
   EXPECT_EQ(FAT_getcwd(FS, &R, aBuf, sizeof(aBuf)), nullptr);
   EXPECT_EQ(R, ior_FS_DAMAGED);
   EXPECT_EQ(Lookup("."), ior_FS_DAMAGED);
+}
+
+// ---------------------------------------------------------------- floppies mounted on first use
+
+// A floppy is mounted by its first lookup. A FAT32 volume in the floppy
+// slot (a large superfloppy) must answer that lookup right, as the same
+// volume does as a hard-disk partition, which is mounted at start.
+TEST_F(OpsTest, FAT32InTheFloppySlotAnswersItsFirstLookup) {
+  Mount(SmallFAT32());
+  ASSERT_TRUE(Mkdir("SUB"));
+  WriteFile("SUB\\FILE", Pattern(10));
+  ASSERT_EQ(FAT_Flush(FS), 1);
+  const struct {
+    const char* pName;
+    std::function<int(tFATFS*, tIORes*)> First;
+  } kCases[] = {
+      {"stat", [](tFATFS* fs, tIORes* r) { tFATFileStatus s; return FAT_stat(fs, r, "A:\\SUB\\FILE", &s); }},
+      {"stat on the current disk", [](tFATFS* fs, tIORes* r) { tFATFileStatus s; return FAT_stat(fs, r, "SUB", &s); }},
+      {"fopen", [](tFATFS* fs, tIORes* r) { tFATFile f{}; return int(FAT_fopen(fs, r, &f, "A:\\SUB\\FILE", "rb") != nullptr); }},
+      {"mkdir", [](tFATFS* fs, tIORes* r) { return FAT_mkdir(fs, r, "A:\\NEW", mt_S_IWUSR); }},
+      {"chdir", [](tFATFS* fs, tIORes* r) { return FAT_chdir(fs, r, "A:SUB", 0); }},
+      {"opendir", [](tFATFS* fs, tIORes* r) { tReadDirState d; return FAT_opendir(fs, r, "A:", &d); }},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(P.Mount(FS, {0x00}), 1);  // A: not mounted yet
+    EXPECT_TRUE(c.First(FS, &R)) << c.pName << ": " << R;
+    EXPECT_EQ(R, ior_OK) << c.pName;
+  }
+  EXPECT_EQ(List("SUB").size(), 3u);
+  ExpectFsckClean();
+}
+
+// A lookup on a floppy drive without a medium reports why, also for a root.
+TEST_F(OpsTest, LookupOnAnEmptyFloppyDriveFails) {
+  P.Drives[0x00] = FakeDrive{};  // a drive, no medium
+  ASSERT_EQ(P.Mount(FS, {0x00}), 1);
+  for (const char* pPath : {"A:\\", "A:", "\\", "FILE"}) {
+    tFATFileStatus Status;
+    EXPECT_FALSE(FAT_stat(FS, &R, pPath, &Status)) << pPath;
+    EXPECT_EQ(R, ior_ERR_IO) << pPath;
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ static tIORes DoTransfer(bool IsWrite, tFATBPB* pBPB, uint8 Drive, uint32 LBA, u
     Changed--;
     return ior_ERR_MEDIA_CHANGED;
   }
+  if (P.FailTransfer && P.FailTransfer(P.Log.back())) return P.FailCode;
   FakeDrive& D = It->second;
   const auto& Failing = IsWrite ? P.FailingWrites : P.FailingReads;
   for (uint32 i = 0; i < Count; i++) {
@@ -66,6 +67,7 @@ static void GetDateAndTime(tFATFS*, uint* pYear, uint* pMonth, uint* pDay, uint*
 
 // Each stamp is a new tick, as a real clock would give.
 static int IsFloppyTooLongUnaccessed(tFATFS*, lorvex::time_t, lorvex::time_t* pNewTime) {
+  gPlatform->IdleQueries++;
   if (pNewTime) *pNewTime = ++gPlatform->Ticks;
   return gPlatform->IdleAnswer;
 }

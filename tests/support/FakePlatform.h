@@ -35,10 +35,14 @@ struct FakePlatform {
   lorvex::tIORes FailCode = lorvex::ior_ERR_IO;
   std::map<uint8_t, int> MediaChangedReports;  // transfers on a drive still to answer "changed"
   int IdleAnswer = 0;                          // what the floppy idle test answers
+  size_t IdleQueries = 0;                      // idle tests asked: one per cache lookup on a floppy
   lorvex::time_t Ticks = 1000;                 // the idle test's clock, one tick a stamp
   unsigned Clock[6] = {2004, 2, 29, 13, 45, 58};   // year, month, day, hour, minute, second
   std::vector<lorvex::tFATFile*> OpenFiles;        // searched by the open-file search
   std::function<void()> OnOpenFileSearch;          // a test's hook into the middle of an operation
+  // A test's own rule, asked for every transfer after it is logged: true
+  // fails it with FailCode (a crash, one failure in a sequence, ...).
+  std::function<bool(const Transfer&)> FailTransfer;
 
   FakePlatform();
   ~FakePlatform();

@@ -14,4 +14,11 @@ namespace testsupport {
 // kept it from running); *pIsClean tells whether it ran and found nothing.
 std::string CheckWithFsck(const FakeDrive& Drive, uint32_t StartLBA, uint32_t SectorsCount, bool* pIsClean);
 
+// True when fsck.fat's output reports nothing worse than clusters that are
+// allocated but lost: unused clusters it would reclaim, FAT copies that
+// differ (the first one used), a wrong free-cluster summary, a file whose
+// chain is longer than its size, or long-name parts of a deleted entry that
+// fsck deletes by itself. What a crash may leave behind.
+bool IsAtWorstLostClusters(const std::string& FsckOutput);
+
 }  // namespace testsupport
