@@ -244,12 +244,13 @@ def refuse_writes_past_the_first_sector():
 
 
 def test_a_failed_write_back_is_reported(disks):
-    # DEL changes the directory and the FAT in the engine's caches; when they
-    # cannot be written back the file is still on the disk, so the shell says
-    # Error after the command, and again at EXIT.
+    # DEL must write the emptied entry to the disk before it frees the
+    # file's clusters; when that write fails the file is still on the disk
+    # and DEL says so. What stays in the engine's caches cannot be written
+    # back either, so the shell says Error after the command, and at EXIT.
     run = disks.run("DEL A.TXT\nEXIT\n", args=("--fd0", "FDDA.IMG"), preexec_fn=refuse_writes_past_the_first_sector)
     assert run.returncode == 0
-    assert run.stdout.decode() == BANNER + "DEL A.TXT\nA.TXT\n" + stats(1, 6) + "Error\nEXIT\nError\n"
+    assert run.stdout.decode() == BANNER + "DEL A.TXT\nA.TXT Error\n" + stats(0, 0) + "Error\nEXIT\nError\n"
     assert "A.TXT" in disks.names("A")
     disks.check()
 
