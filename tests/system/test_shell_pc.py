@@ -207,10 +207,11 @@ def test_floppy_exchanged_between_commands(tmp_path):
         run(pc, "copy c:\\welcome.txt a:", "WELCOME.TXT", stats(1, len(welcome[0])))
         run(pc, "pwd", "A:\\")
 
-        # The demo floppy again, write-protected: DEL changes the engine's
-        # copy of the directory, the write-back fails, and the shell says so.
+        # The demo floppy again, write-protected: DEL must write the emptied
+        # entry before it frees the clusters, that write fails, and the file
+        # stays; what the engine still holds cannot be written back either.
         exchange_floppy(pc, floppy, read_only=True)
-        run(pc, "del a:letter.txt", "LETTER.TXT", stats(1, (TEXTS / "LETTER.TXT").stat().st_size), "Error")
+        run(pc, "del a:letter.txt", "LETTER.TXT Error", stats(0, 0), "Error")
         exit_and_halt(pc, "Error")
 
     check_clean(floppy, other, hard_disk)
