@@ -75,9 +75,17 @@ struct tLogicDisk {
   uint32 DataSectorsCount;
   uint32 ClustersCount;         // valid clusters: 2 to ClustersCount + 1
   uint32 CurrentDirClusterNo;   // 0 for a fixed root directory
-  uint32 LastKnownFreeClusterCount;  // 0xFFFFFFFF: unknown (not maintained)
+  // Free clusters of the cached FAT: counted in full when first asked for
+  // after a mount, then kept in step by every change of an entry from or to
+  // free, so that a flush or a volume status costs the same on any volume.
+  // 0xFFFFFFFF: not counted yet.
+  uint32 LastKnownFreeClusterCount;
   uint32 FirstClusterToCheckIfFree;  // free-cluster search hint; 0xFFFFFFFF: unknown
   time_t LastAccessTime;        // floppies: last successful transfer
+  // No cluster below this one is free (the FAT entries that free a cluster
+  // move it down): the search for the lowest free cluster, which each FAT32
+  // flush stores in FSInfo, starts here instead of at cluster 2.
+  uint32 FirstClusterThatMayBeFree;
 };
 
 // Data of one FAT cache slot: a window of three consecutive sectors of a FAT.

@@ -2,9 +2,14 @@
 // (walking the cluster chain forward from the current cluster where it can),
 // growth of a file by whole clusters, and reading and writing.
 //
-// Every sector is read before it is written, newly allocated ones too. A
-// write that ends inside a sector leaves that sector in the buffer until the
-// next flush, positioning into another sector, or close.
+// Bytes that cover whole sectors go straight between the caller's memory and
+// the disk, in transfers of up to three consecutive sectors; the rest of a
+// read or write goes through the buffer. A sector that a write covers
+// completely is therefore never read first (a deliberate change: it used to
+// be read before being overwritten, newly allocated ones too); a sector
+// written in part is still read first, and a failure of that read fails the
+// write. A write that ends inside a sector leaves that sector in the buffer
+// until the next flush, positioning into another sector, or close.
 #include "stdio/FATOpsInt.h"
 
 namespace lorvex {
@@ -69,16 +74,17 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
 
 // ---------------------------------------------------------------- positioning
 
-// Loads the sector of Position (inside the file) into the buffer: walks the
-// chain to its cluster, from the current cluster when that lies on the way.
-static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+// Finds the sector of Position (inside the file's chain): walks the chain to
+// its cluster, from the current cluster when that lies on the way, and makes
+// that cluster the current one. *pLBA receives the sector's address. The
+// buffer is not touched: the caller loads it or has emptied it.
+static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position, uint32* pLBA) {
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const uint32 SectorsPerCluster = pDisk->BPB.BPB1.SectorsPerCluster;
-  if (SectorsPerCluster == 0) return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
+  if (SectorsPerCluster == 0) return ior_MEMORY_CORRUPTED;
   const uint32 SectorIndex = Position / SectorSize;
   const uint32 ClusterOrdinalNo = SectorIndex / SectorsPerCluster;
-  const uint32 SectorInCluster = SectorIndex % SectorsPerCluster;
 
   uint32 ClusterNo = pFATFile->FirstClusterNo;
   uint32 OrdinalNo = 0;
@@ -89,37 +95,49 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
   // A chain shorter than the size, one that leaves the volume's clusters, or
   // one that runs into a cycle (a damaged size may ask for millions of
   // steps) is damage.
-  if (!IsDataCluster(pDisk, ClusterNo)) return RecordFileResult(pFATFile, ior_FS_DAMAGED);
+  if (!IsDataCluster(pDisk, ClusterNo)) return ior_FS_DAMAGED;
   uint32 CycleMark = ClusterNo;
   for (uint32 Step = 1; OrdinalNo < ClusterOrdinalNo; OrdinalNo++, Step++) {
     uint32 NextClusterNo;
     const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, &NextClusterNo);
-    if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
+    if (Res != ior_OK) return Res;
     if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER || !IsDataCluster(pDisk, NextClusterNo) ||
         IsChainCycleAt(&CycleMark, Step, NextClusterNo))
-      return RecordFileResult(pFATFile, ior_FS_DAMAGED);
+      return ior_FS_DAMAGED;
     ClusterNo = NextClusterNo;
   }
+  pFATFile->CurrentClusterNo = ClusterNo;
+  pFATFile->CurrentSectorNo = SectorIndex % SectorsPerCluster;
+  pFATFile->CurClusterOrdinalNo = ClusterOrdinalNo;
+  *pLBA = GetClusterLBA(&pDisk->BPB, ClusterNo) + pFATFile->CurrentSectorNo;
+  return ior_OK;
+}
 
-  const tIORes Res =
-      DiskReadSectorLBA(pFATFS, DiskNo, GetClusterLBA(&pDisk->BPB, ClusterNo) + SectorInCluster, 1, pFATFile->aSector);
+// Loads the sector of Position (inside the file) into the buffer.
+static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+  uint32 LBA = 0;  // set on ior_OK; initialised for the optimiser's sake
+  tIORes Res = LocateSector(pFATFS, pFATFile, Position, &LBA);
+  if (Res == ior_OK) Res = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), LBA, 1, pFATFile->aSector);
   pFATFile->BufferedDataState = Res == ior_OK ? fbds_VALID : fbds_INVALID;
-  if (Res == ior_OK) {
-    pFATFile->CurrentClusterNo = ClusterNo;
-    pFATFile->CurrentSectorNo = SectorInCluster;
-    pFATFile->CurClusterOrdinalNo = ClusterOrdinalNo;
-    SetPosition(pFATFile, Position);
-  }
+  if (Res == ior_OK) SetPosition(pFATFile, Position);
   return RecordFileResult(pFATFile, Res);
 }
 
-tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+// ior_OK when the file's volume is the one mounted on its disk (the test
+// that opens every positioning and transfer); ior_ERR_MEDIA_CHANGED when
+// another volume has been mounted there since the file was opened. Recorded.
+static tIORes CheckFileVolume(tFATFS* pFATFS, tFATFile* pFATFile) {
   if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax)
     return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
   if (pFATFile->VolumeSerialNumber != pFATFS->aLogicDisks[pFATFile->DiskNo].VolumeSerialNumber)
     return RecordFileResult(pFATFile, ior_ERR_MEDIA_CHANGED);
+  return ior_OK;
+}
+
+tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+  tIORes Res = CheckFileVolume(pFATFS, pFATFile);
+  if (Res != ior_OK) return Res;
   const int IsSameSector = pFATFile->FilePosition / SectorSize == Position / SectorSize;
-  tIORes Res;
 
   if (Position > pFATFile->FileSize) {
     if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
@@ -162,6 +180,103 @@ static size_t ChunkInSector(const tFATFile* pFATFile, size_t BytesLeft) {
   return BytesLeft < Room ? BytesLeft : Room;
 }
 
+// Moves the position on to Position. Leaving the buffered sector writes it
+// back when it holds changes and empties the buffer; nothing is read (what
+// comes next may cover the next sector whole).
+static tIORes AdvancePosition(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+  if (pFATFile->FilePosition / SectorSize != Position / SectorSize) {
+    const tIORes Res = FlushFileBuffer(pFATFS, pFATFile);
+    if (Res != ior_OK) return Res;
+    pFATFile->BufferedDataState = fbds_INVALID;
+  }
+  SetPosition(pFATFile, Position);
+  return ior_OK;
+}
+
+// Moves SectorsCount whole sectors of the file, from its position (at the
+// start of a sector, which the buffer does not hold) on, straight between
+// the caller's bytes at pBytes and the disk: write (IsWrite) or read. Each
+// transfer takes up to three sectors that follow each other on the disk,
+// also across the end of a cluster. The position moves past each transfer
+// that succeeded; *pMovedCount receives the sectors moved. The sectors lie
+// inside the file's chain (a write has grown the file first).
+static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes,
+                               uint32 SectorsCount, uint32* pMovedCount) {
+  *pMovedCount = 0;
+  const tIORes VolumeRes = CheckFileVolume(pFATFS, pFATFile);
+  if (VolumeRes != ior_OK) return VolumeRes;
+  const uint8 DiskNo = uint8(pFATFile->DiskNo);
+  uint32 RunLBA = 0, RunCount = 0;  // the transfer being gathered
+  for (;;) {
+    // The next sector's address; a damaged chain still lets the sectors
+    // gathered before it move, as they would have one by one.
+    const uint32 NextNo = *pMovedCount + RunCount;
+    uint32 LBA = 0;
+    const tIORes LocateRes = NextNo < SectorsCount
+                                 ? LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize, &LBA)
+                                 : ior_OK;
+    const int IsRunComplete = NextNo == SectorsCount || LocateRes != ior_OK || RunCount == MaxSectorsPerTransfer ||
+                              LBA != RunLBA + RunCount;
+    if (RunCount > 0 && IsRunComplete) {
+      uint8* pRunBytes = pBytes + size_t(*pMovedCount) * SectorSize;
+      tIORes Res;
+      if (IsWrite) {
+        // Only onto the file's own volume, as for the buffer.
+        Res = CheckFileMedium(pFATFS, pFATFile);
+        if (Res == ior_OK) Res = DiskWriteSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
+      } else {
+        Res = DiskReadSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
+      }
+      if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
+      SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
+      *pMovedCount += RunCount;
+      RunCount = 0;
+    }
+    if (NextNo == SectorsCount) return RecordFileResult(pFATFile, ior_OK);
+    if (LocateRes != ior_OK) return RecordFileResult(pFATFile, LocateRes);
+    if (RunCount == 0) RunLBA = LBA;
+    RunCount++;
+  }
+}
+
+// Reads (IsWrite 0) or writes Bytes bytes at the file's position, which has
+// room for them, to or from pBytes; *pDone receives the bytes moved. Whole
+// sectors that the buffer does not hold go straight to or from the disk; a
+// part of a sector goes through the buffer, loaded first. Afterwards the
+// buffer holds the position's sector when that lies inside the file, as
+// after every positioning.
+static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes, size_t Bytes,
+                            size_t* pDone) {
+  tIORes Res = ior_OK;
+  size_t Done = 0;
+  while (Res == ior_OK && Done < Bytes) {
+    if (pFATFile->SectorPosition == 0 && Bytes - Done >= SectorSize &&
+        pFATFile->BufferedDataState == fbds_INVALID) {
+      uint32 Moved;
+      Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes + Done, uint32((Bytes - Done) / SectorSize), &Moved);
+      Done += size_t(Moved) * SectorSize;
+      if (IsWrite && Moved != 0) pFATFile->IsTimeUpdateNeeded = 1;
+      continue;
+    }
+    Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);  // loads the sector
+    if (Res != ior_OK) break;
+    const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
+    uint8* pInBuffer = pFATFile->aSector + pFATFile->SectorPosition;
+    if (IsWrite) {
+      __builtin_memcpy(pInBuffer, pBytes + Done, Chunk);
+      pFATFile->BufferedDataState = fbds_VALID_UNFLUSHED;
+      pFATFile->IsTimeUpdateNeeded = 1;
+    } else {
+      __builtin_memcpy(pBytes + Done, pInBuffer, Chunk);
+    }
+    Done += Chunk;
+    Res = AdvancePosition(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));
+  }
+  *pDone = Done;
+  if (Res != ior_OK) return Res;
+  return SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
+}
+
 size_t FAT_fread(tFATFS* pFATFS, tIORes* pIORes, void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
   if (!pIORes) return 0;
   if (!pFATFS || !ptr || !pFATFile) {
@@ -183,16 +298,8 @@ size_t FAT_fread(tFATFS* pFATFS, tIORes* pIORes, void* ptr, size_t size, size_t 
     return 0;
   }
 
-  Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);  // loads the buffer, checks the medium
-  uint8* pDest = static_cast<uint8*>(ptr);
   size_t Done = 0;
-  while (Res == ior_OK && Done < Bytes) {
-    const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
-    __builtin_memcpy(pDest + Done, pFATFile->aSector + pFATFile->SectorPosition, Chunk);
-    Done += Chunk;
-    Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));
-  }
-  *pIORes = Res;
+  *pIORes = MoveFileBytes(pFATFS, pFATFile, 0, static_cast<uint8*>(ptr), Bytes, &Done);
   return Done / size;
 }
 
@@ -237,18 +344,9 @@ size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, 
     }
   }
 
-  Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
-  const uint8* pSrc = static_cast<const uint8*>(ptr);
+  // The caller's bytes are only read: the cast serves the one mover of both ways.
   size_t Done = 0;
-  while (Res == ior_OK && Done < Bytes) {
-    const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
-    __builtin_memcpy(pFATFile->aSector + pFATFile->SectorPosition, pSrc + Done, Chunk);
-    pFATFile->BufferedDataState = fbds_VALID_UNFLUSHED;
-    pFATFile->IsTimeUpdateNeeded = 1;
-    Done += Chunk;
-    // Leaving the sector writes it; the next one is read when data follows.
-    Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));
-  }
+  Res = MoveFileBytes(pFATFS, pFATFile, 1, static_cast<uint8*>(const_cast<void*>(ptr)), Bytes, &Done);
   if (Res == ior_OK && IsCut) Res = RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   *pIORes = Res;
   return Done / size;

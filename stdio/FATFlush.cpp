@@ -4,6 +4,24 @@
 
 namespace lorvex {
 
+// The lowest free cluster of FAT32 disk DiskNo, for FSInfo; the disk's hint
+// is left behind it, as a search from cluster 2 leaves it. ior_NO_SPACE on
+// a full volume. The search starts at the first cluster that may be free
+// (none below it is) and, once found, the lowest free cluster is that
+// first cluster: a flush with nothing changed since the last one reads
+// nothing.
+static tIORes FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCount, uint32* pClusterNo) {
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  tIORes Res = ior_NO_SPACE;
+  if (FreeCount != 0) {
+    pDisk->FirstClusterToCheckIfFree = pDisk->FirstClusterThatMayBeFree;
+    Res = FindNextFreeFATEntry(pFATFS, DiskNo, pClusterNo);
+  }
+  if (Res == ior_OK) pDisk->FirstClusterThatMayBeFree = *pClusterNo;
+  else pDisk->FirstClusterToCheckIfFree = 2;
+  return Res;
+}
+
 // Refreshes the FSInfo sector (and its backup) of FAT32 disk DiskNo with the
 // lowest free cluster and the free-cluster count, both taken from the cached
 // FAT so that they describe what the following write-back puts on disk.
@@ -23,20 +41,17 @@ static int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
     return 0;
 
   int IsOk = 1;
-  pDisk->FirstClusterToCheckIfFree = 2;  // so the search finds the lowest free cluster
-  uint32 Value;
-  const tIORes FreeRes = FindNextFreeFATEntry(pFATFS, DiskNo, &Value);
+  uint32 FreeCount;
+  const tIORes CountRes = GetFreeFATEntriesCount(pFATFS, DiskNo, &FreeCount);
+  if (CountRes != ior_OK) IsOk = 0;
+  uint32 Lowest;
+  // Without a count the search must tell whether any cluster is free.
+  const tIORes FreeRes = FindLowestFreeCluster(pFATFS, DiskNo, CountRes == ior_OK ? FreeCount : 1, &Lowest);
   // A full volume has no free cluster to name: "unknown" is the right value
   // then, and the flush has not failed.
-  FSInfo.FirstClusterToCheckIfFree = FreeRes == ior_OK ? Value : UnknownClusterNo;
+  FSInfo.FirstClusterToCheckIfFree = FreeRes == ior_OK ? Lowest : UnknownClusterNo;
   if (FreeRes != ior_OK && FreeRes != ior_NO_SPACE) IsOk = 0;
-
-  if (GetFreeFATEntriesCount(pFATFS, DiskNo, &Value) == ior_OK) {
-    FSInfo.LastKnownFreeClusterCount = Value;
-  } else {
-    FSInfo.LastKnownFreeClusterCount = UnknownClusterNo;
-    IsOk = 0;
-  }
+  FSInfo.LastKnownFreeClusterCount = CountRes == ior_OK ? FreeCount : UnknownClusterNo;
 
   if (pFATFS->pWriteSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + FSInfoSectorNo, 1, &FSInfo) != ior_OK) IsOk = 0;
   if (BackupBootSectorNo != 0 &&

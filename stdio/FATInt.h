@@ -34,6 +34,10 @@ void DummyMessageLog(tFATFS* pFATFS, const char* format, ...);
 
 // ---------------------------------------------------------------- sector access
 
+// The most sectors one transfer callback carries (they follow each other on
+// the disk).
+inline constexpr uint8 MaxSectorsPerTransfer = 3;
+
 // Reads SectorCount sectors at volume-relative LBA of DiskNo, mounting the
 // volume first when needed. ior_OK; ior_FS_DAMAGED when the transfer would
 // reach outside the volume; ior_ERR_MEDIA_CHANGED when the medium was found
@@ -115,7 +119,8 @@ inline int IsChainCycleAt(uint32* pMarkClusterNo, uint32 StepNo, uint32 ClusterN
 // The next free cluster from the hint on (wrapping); the hint moves past it.
 // ior_NO_SPACE when there is none. The cluster itself is not marked.
 [[nodiscard]] tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue);
-// Counts the free clusters; on an error *pCount holds those counted so far.
+// The free clusters: counted in full the first time after a mount (on an
+// error *pCount holds those counted so far), then kept by SetFATEntry.
 [[nodiscard]] tIORes GetFreeFATEntriesCount(tFATFS* pFATFS, uint8 DiskNo, uint32* pCount);
 // Appends GrowthAmount clusters to the chain at *pFirstClusterNo (0: makes a
 // new chain and stores its first cluster there); *pLastClusterNo (optional)

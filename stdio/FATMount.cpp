@@ -284,6 +284,7 @@ void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB
   pLogicDisk->CurrentDirClusterNo = GetRootDirClusterNo(pOwn);
   pLogicDisk->LastKnownFreeClusterCount = UnknownClusterNo;
   pLogicDisk->FirstClusterToCheckIfFree = UnknownClusterNo;
+  pLogicDisk->FirstClusterThatMayBeFree = 2;
 
   if (pLogicDisk->IsFloppy)
     (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pLogicDisk->LastAccessTime);  // stamp only
@@ -326,7 +327,7 @@ tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
     pDisk->IsValid = 0;
     return ior_FS_DAMAGED;
   }
-  // The stored free count is not trusted; it is recomputed when asked for.
+  // The stored free count is not trusted; it is counted when first asked for.
   pDisk->FirstClusterToCheckIfFree = FSInfo.FirstClusterToCheckIfFree;
   return ior_OK;
 }

@@ -108,10 +108,19 @@ tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryVal
 
   // A cluster that becomes free, or is taken from the free pool, ends its old
   // use: cached directory sectors of that use must not be served or written
-  // back over what the cluster holds next.
+  // back over what the cluster holds next. The free count and the lowest
+  // cluster that may be free follow the change.
   const int WasFree = GetFATEntryType(FATType, OldValue) == fet_FREE_CLUSTER;
   const int IsFree = GetFATEntryType(FATType, EntryValue) == fet_FREE_CLUSTER;
-  if (EntryNo >= 2 && WasFree != IsFree) ForgetDirSectorsOfCluster(pFATFS, DiskNo, EntryNo);
+  if (EntryNo >= 2 && WasFree != IsFree) {
+    ForgetDirSectorsOfCluster(pFATFS, DiskNo, EntryNo);
+    tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+    if (pDisk->LastKnownFreeClusterCount != UnknownClusterNo) {
+      if (IsFree) pDisk->LastKnownFreeClusterCount++;
+      else pDisk->LastKnownFreeClusterCount--;
+    }
+    if (IsFree && EntryNo < pDisk->FirstClusterThatMayBeFree) pDisk->FirstClusterThatMayBeFree = EntryNo;
+  }
   return ior_OK;
 }
 
@@ -192,19 +201,23 @@ tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
 }
 
 tIORes GetFreeFATEntriesCount(tFATFS* pFATFS, uint8 DiskNo, uint32* pCount) {
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  *pCount = pDisk->LastKnownFreeClusterCount;
+  if (*pCount != UnknownClusterNo) return ior_OK;  // kept in step since it was counted
   uint32 Start = GetKnownHint(pDisk);
   if (Start == 0) Start = 2;
   const tFATType FATType = pDisk->FATType;
   *pCount = 0;
   uint32 StoppedAt;
-  return ScanFATEntries(
+  const tIORes Res = ScanFATEntries(
       pFATFS, DiskNo, Start,
       [FATType, pCount](uint32, uint32 Value) {
         if (GetFATEntryType(FATType, Value) == fet_FREE_CLUSTER) (*pCount)++;
         return 0;  // count them all
       },
       &StoppedAt);
+  if (Res == ior_OK) pDisk->LastKnownFreeClusterCount = *pCount;
+  return Res;
 }
 
 }  // namespace lorvex
