@@ -15,19 +15,11 @@ void Cache_InitEntry(tCacheEntry* pCacheEntry, void* pAttachedData) {
   pCacheEntry->pAttachedData = pAttachedData;
 }
 
-int Cache_GetIsValid(const tCacheEntry* pCacheEntry) { return pCacheEntry->IsValid; }
-int Cache_GetIsDirty(const tCacheEntry* pCacheEntry) { return pCacheEntry->IsDirty; }
-void Cache_SetIsDirty(tCacheEntry* pCacheEntry) { pCacheEntry->IsDirty = 1; }
-void Cache_ResetIsDirty(tCacheEntry* pCacheEntry) { pCacheEntry->IsDirty = 0; }
-
 void Cache_ResetIsValid(tCacheEntry* pCacheEntry) {
   pCacheEntry->IsValid = 0;
   pCacheEntry->IsDirty = 0;
   pCacheEntry->AccessPattern = 0;
 }
-
-void Cache_SetErrorCode(tCacheEntry* pCacheEntry, int ErrorCode) { pCacheEntry->ErrorCode = ErrorCode; }
-int Cache_GetErrorCode(const tCacheEntry* pCacheEntry) { return pCacheEntry->ErrorCode; }
 
 // ---------------------------------------------------------------- lookup
 

@@ -26,14 +26,14 @@ using tCacheEntryRefillFxn = int (*)(tCacheEntry* pCacheEntry, void* pReuseInfo)
 using tCacheEntryFlushFxn = int (*)(tCacheEntry* pCacheEntry);
 
 void Cache_InitEntry(tCacheEntry* pCacheEntry, void* pAttachedData);
-int Cache_GetIsValid(const tCacheEntry* pCacheEntry);
-int Cache_GetIsDirty(const tCacheEntry* pCacheEntry);
-void Cache_SetIsDirty(tCacheEntry* pCacheEntry);
-void Cache_ResetIsDirty(tCacheEntry* pCacheEntry);
+inline int Cache_GetIsValid(const tCacheEntry* pCacheEntry) { return pCacheEntry->IsValid; }
+inline int Cache_GetIsDirty(const tCacheEntry* pCacheEntry) { return pCacheEntry->IsDirty; }
+inline void Cache_SetIsDirty(tCacheEntry* pCacheEntry) { pCacheEntry->IsDirty = 1; }
+inline void Cache_ResetIsDirty(tCacheEntry* pCacheEntry) { pCacheEntry->IsDirty = 0; }
 // Drops the slot's contents without writing them back.
 void Cache_ResetIsValid(tCacheEntry* pCacheEntry);
-void Cache_SetErrorCode(tCacheEntry* pCacheEntry, int ErrorCode);
-int Cache_GetErrorCode(const tCacheEntry* pCacheEntry);
+inline void Cache_SetErrorCode(tCacheEntry* pCacheEntry, int ErrorCode) { pCacheEntry->ErrorCode = ErrorCode; }
+inline int Cache_GetErrorCode(const tCacheEntry* pCacheEntry) { return pCacheEntry->ErrorCode; }
 
 // Returns the slot to use for pReuseInfo: a valid slot that pIsReusable
 // accepts (a hit), else the first slot that is not valid, else the least

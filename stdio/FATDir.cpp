@@ -258,6 +258,33 @@ tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryE
   return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
 }
 
+tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry,
+                           tDirEntryTestFxn IsWanted, const void* pContext) {
+  for (;;) {
+    if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
+    tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
+    uint8* pEntryBytes = nullptr;
+    tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntryBytes);
+    if (Res != ior_OK) return Res;
+    // The same steps as entry by entry, without a fetch for each: only a
+    // floppy's medium may change between two entries of a sector.
+    const uint32 LastPosition = pFATFS->aLogicDisks[pReadDirState->DiskNo].IsFloppy
+                                    ? pReadDirState->SectorPosition
+                                    : SectorSize - sizeof(tFATDirectoryEntry);
+    const auto* pEntry = reinterpret_cast<const tFATDirectoryEntry*>(pEntryBytes);
+    uint32 Position = pReadDirState->SectorPosition;
+    int IsFound;
+    while (!(IsFound = IsWanted(pEntry, pContext)) && Position != LastPosition) {
+      Position += sizeof(tFATDirectoryEntry);
+      pEntry++;
+    }
+    pReadDirState->SectorPosition = uint16(Position);
+    __builtin_memcpy(pDirEntry, pEntry, sizeof(tFATDirectoryEntry));
+    Res = AdvanceDirPosition(pFATFS, pReadDirState, 1);
+    if (Res != ior_OK || IsFound) return Res;
+  }
+}
+
 // Changes the entry under the cursor in its cache slot; *ppSlot receives the slot.
 static tIORes ChangeDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
                              tCacheEntry** ppSlot) {
@@ -354,19 +381,19 @@ static tIORes AppendDirCluster(tFATFS* pFATFS, uint8 DiskNo, tReadDirState* pRea
   return ior_OK;
 }
 
+// A slot a new entry may take: the end marker or a deleted entry.
+static int IsFreeSlot(const tFATDirectoryEntry* pEntry, const void*) {
+  return pEntry->Name[0] == 0x00 || pEntry->Name[0] == 0xE5;
+}
+
 tIORes CreateNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, const tFATDirectoryEntry* pDirEntry,
                          tReadDirState* pReadDirState) {
   InitReadDirState(pFATFS, pReadDirState, DiskNo, DirClusterNo);
-  tIORes Res;
-  for (;;) {
-    tFATDirectoryEntry Entry;
-    Res = ReadDirEntry(pFATFS, pReadDirState, &Entry, 1);
-    if (Res != ior_OK) break;
-    if (Entry.Name[0] == 0x00 || Entry.Name[0] == 0xE5) {
-      Res = AdvanceDirPosition(pFATFS, pReadDirState, -1);  // back onto the free slot
-      if (Res != ior_OK) return Res;
-      break;
-    }
+  tFATDirectoryEntry Entry;
+  tIORes Res = ReadDirEntriesUntil(pFATFS, pReadDirState, &Entry, IsFreeSlot, nullptr);
+  if (Res == ior_OK) {
+    Res = AdvanceDirPosition(pFATFS, pReadDirState, -1);  // back onto the free slot
+    if (Res != ior_OK) return Res;
   }
   if (Res != ior_OK && Res != ior_NOT_FOUND) return Res;
 

@@ -41,16 +41,19 @@ int FAT_rewinddir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) 
   return Finish(pIORes, ior_OK);
 }
 
+// A listing's test: an entry to list (neither deleted nor a long-name
+// part), or the end marker.
+static int IsListedOrEnd(const tFATDirectoryEntry* pEntry, const void*) {
+  return pEntry->Name[0] == 0x00 || (pEntry->Name[0] != DeletedMark && pEntry->Attribute != dea_LONG_NAME);
+}
+
 int FAT_readdir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry) {
   if (!pIORes) return 0;
   if (!pFATFS || !pReadDirState || !pDirEntry) return Finish(pIORes, ior_INVALID_ARGUMENT);
-  for (;;) {
-    const tIORes Res = ReadDirEntry(pFATFS, pReadDirState, pDirEntry, 1);
-    if (Res == ior_NOT_FOUND) return Finish(pIORes, ior_NO_MORE_FILES);  // the directory's physical end
-    if (Res != ior_OK) return Finish(pIORes, Res);
-    if (pDirEntry->Name[0] == 0x00) return Finish(pIORes, ior_NO_MORE_FILES);
-    if (pDirEntry->Name[0] != DeletedMark && pDirEntry->Attribute != dea_LONG_NAME) return Finish(pIORes, ior_OK);
-  }
+  const tIORes Res = ReadDirEntriesUntil(pFATFS, pReadDirState, pDirEntry, IsListedOrEnd, nullptr);
+  if (Res == ior_NOT_FOUND) return Finish(pIORes, ior_NO_MORE_FILES);  // the directory's physical end
+  if (Res != ior_OK) return Finish(pIORes, Res);
+  return Finish(pIORes, pDirEntry->Name[0] == 0x00 ? ior_NO_MORE_FILES : ior_OK);
 }
 
 // ---------------------------------------------------------------- current directory and disk
@@ -187,18 +190,21 @@ int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
 
 // ior_OK when the directory holds nothing but dot, deleted and long-name
 // entries; ior_PROHIBITED when it holds anything else; read errors.
+// The emptiness test's walk: an entry that is neither a dot entry, deleted
+// nor a long-name part, or the end marker.
+static int IsContentOrEnd(const tFATDirectoryEntry* pEntry, const void*) {
+  const uint8 First = pEntry->Name[0];
+  return First == 0x00 || (First != '.' && First != DeletedMark && pEntry->Attribute != dea_LONG_NAME);
+}
+
 static tIORes CheckDirEmpty(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
   tReadDirState State;
   InitReadDirState(pFATFS, &State, DiskNo, FirstClusterNo);
-  for (;;) {
-    tFATDirectoryEntry Entry;
-    const tIORes Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
-    if (Res == ior_NOT_FOUND) return ior_OK;  // the directory's physical end
-    if (Res != ior_OK) return Res;
-    if (Entry.Name[0] == 0x00) return ior_OK;
-    if (Entry.Name[0] != '.' && Entry.Name[0] != DeletedMark && Entry.Attribute != dea_LONG_NAME)
-      return ior_PROHIBITED;
-  }
+  tFATDirectoryEntry Entry;
+  const tIORes Res = ReadDirEntriesUntil(pFATFS, &State, &Entry, IsContentOrEnd, nullptr);
+  if (Res == ior_NOT_FOUND) return ior_OK;  // the directory's physical end
+  if (Res != ior_OK) return Res;
+  return Entry.Name[0] == 0x00 ? ior_OK : ior_PROHIBITED;
 }
 
 int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {

@@ -50,18 +50,6 @@ static int Finish(tIORes* pIORes, tIORes Res) {
 
 // ---------------------------------------------------------------- record state
 
-tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res) {
-  pFATFile->ErrorCode = Res;
-  pFATFile->IsPermanentError = IsPermanentError(Res);
-  return Res;
-}
-
-tIORes CheckFileUsable(const tFATFile* pFATFile) {
-  if (!pFATFile->IsOpen) return ior_INVALID_ARGUMENT;
-  if (pFATFile->IsPermanentError) return pFATFile->ErrorCode;
-  return ior_OK;
-}
-
 tIORes CheckFileMedium(tFATFS* pFATFS, const tFATFile* pFATFile) {
   if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax) return ior_MEMORY_CORRUPTED;
   const uint8 DiskNo = uint8(pFATFile->DiskNo);

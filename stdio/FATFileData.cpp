@@ -273,7 +273,7 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
     Res = AdvancePosition(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));
   }
   *pDone = Done;
-  if (Res != ior_OK) return Res;
+  if (Res != ior_OK || pFATFile->BufferedDataState != fbds_INVALID) return Res;  // the buffer holds it already
   return SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
 }
 

@@ -56,7 +56,11 @@ inline constexpr uint8 MaxSectorsPerTransfer = 3;
 [[nodiscard]] tIORes CheckFloppyChange(tFATFS* pFATFS, uint8 DiskNo);
 // Mounts DiskNo unless it is valid, with up to 5 InitDisk attempts: ior_OK,
 // or the last attempt's result.
-[[nodiscard]] tIORes EnsureDiskValid(tFATFS* pFATFS, uint8 DiskNo);
+[[nodiscard]] tIORes MountDisk(tFATFS* pFATFS, uint8 DiskNo);
+// The same, asked before most accesses: a valid disk is answered at once.
+[[nodiscard]] inline tIORes EnsureDiskValid(tFATFS* pFATFS, uint8 DiskNo) {
+  return pFATFS->aLogicDisks[DiskNo].IsValid ? ior_OK : MountDisk(pFATFS, DiskNo);
+}
 // The medium test of a cache hit, shared by the FAT and directory slots: 1
 // when the medium counts as unchanged. A changed floppy is remounted (which
 // drops its slots); a check that fails otherwise counts in MiscErrorsCount.
@@ -160,6 +164,17 @@ void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo
                                   tFATDirectoryEntry* pDirEntry, int AdvanceAmount);
 [[nodiscard]] tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState,
                                    const tFATDirectoryEntry* pDirEntry, int AdvanceAmount);
+// Nonzero for the entry a walk looks for; pContext is the walker's own.
+using tDirEntryTestFxn = int (*)(const tFATDirectoryEntry* pEntry, const void* pContext);
+// Reads entries with step 1, as ReadDirEntry does, until IsWanted accepts
+// one: ior_OK with *pDirEntry that entry and the cursor behind it. Else the
+// error of the read that ended the walk (ior_NOT_FOUND at the directory's
+// end), with *pDirEntry the last entry read. A hard disk's sector is tested
+// entry by entry from one fetch, a floppy's is fetched for every entry (its
+// medium is checked at each).
+[[nodiscard]] tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState,
+                                         tFATDirectoryEntry* pDirEntry, tDirEntryTestFxn IsWanted,
+                                         const void* pContext);
 // Writes the sector of the entry under the cursor to the disk now when it
 // holds changes (after the FAT windows it may depend on).
 [[nodiscard]] tIORes FlushDirEntrySector(tFATFS* pFATFS, tReadDirState* pReadDirState);

@@ -103,10 +103,18 @@ extern const tTypeAndString aFileOpenModeTypeAndString[FileOpenModesCount];
 [[nodiscard]] tIORes CheckFileMedium(tFATFS* pFATFS, const tFATFile* pFATFile);
 // ior_OK when an operation may work on the record: ior_INVALID_ARGUMENT for a
 // closed one, the stored code once a permanent error froze it.
-[[nodiscard]] tIORes CheckFileUsable(const tFATFile* pFATFile);
+[[nodiscard]] inline tIORes CheckFileUsable(const tFATFile* pFATFile) {
+  if (!pFATFile->IsOpen) return ior_INVALID_ARGUMENT;
+  if (pFATFile->IsPermanentError) return pFATFile->ErrorCode;
+  return ior_OK;
+}
 // Records Res as the file's last result (permanent codes freeze the record)
 // and returns it.
-tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res);
+inline tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res) {
+  pFATFile->ErrorCode = Res;
+  pFATFile->IsPermanentError = IsPermanentError(Res);
+  return Res;
+}
 
 // ---------------------------------------------------------------- shared helpers
 

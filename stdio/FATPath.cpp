@@ -51,17 +51,42 @@ int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes) { return pFindDi
 
 // ---------------------------------------------------------------- directory search
 
-// 1 when the entry's name equals the first MatchLen characters of pName,
-// compared upper-cased.
-static int IsNameMatch(const tFATDirectoryEntry* pEntry, const char* pName, int MatchLen) {
-  char aName[Max8Dot3NameLen + 1];
-  DirEntryNameToASCIIZ(pEntry, aName);
-  int Len = 0;
-  while (aName[Len] != 0) Len++;
-  if (Len != MatchLen) return 0;
-  for (int i = 0; i < Len; i++)
-    if (upcase(pName[i]) != aName[i]) return 0;
-  return 1;
+// A path component as a directory search looks for it: upper-cased, a
+// harmless last dot dropped.
+struct tNameToFind {
+  char aName[Max8Dot3NameLen];
+  int Len;  // above Max8Dot3NameLen: longer than any entry's name
+  // The characters before the first dot, at most 8: a matching entry's
+  // Name bytes begin with them (its rendered name does, and can hold a
+  // dot of its own only past them), so most entries are refused by these.
+  int PrefixLen;
+};
+
+// 1 when the entry's name, as "NAME.EXT" (or "NAME" without an extension,
+// each part up to its first space), is pFind's. Compared as it is rendered,
+// and given up at the first character that differs.
+static int IsNameMatch(const tFATDirectoryEntry* pEntry, const tNameToFind* pFind) {
+  const int Len = pFind->Len;
+  if (Len > Max8Dot3NameLen) return 0;
+  int j = 0;
+  for (uint i = 0; i < sizeof(pEntry->Name) && pEntry->Name[i] != ' '; i++, j++)
+    if (j == Len || uint8(pFind->aName[j]) != pEntry->Name[i]) return 0;
+  if (pEntry->Extension[0] != ' ') {
+    if (j == Len || pFind->aName[j] != '.') return 0;
+    j++;
+    for (uint i = 0; i < sizeof(pEntry->Extension) && pEntry->Extension[i] != ' '; i++, j++)
+      if (j == Len || uint8(pFind->aName[j]) != pEntry->Extension[i]) return 0;
+  }
+  return j == Len;
+}
+
+// The directory walk's test of a name search: the name, or the end marker.
+static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
+  if (pEntry->Name[0] == 0x00) return 1;
+  const auto* pFind = static_cast<const tNameToFind*>(pContext);
+  for (int i = 0; i < pFind->PrefixLen; i++)
+    if (pEntry->Name[i] != uint8(pFind->aName[i])) return 0;
+  return IsLiveEntry(pEntry) && IsNameMatch(pEntry, pFind);
 }
 
 // Searches directory DirClusterNo for the component of Len characters at
@@ -69,14 +94,29 @@ static int IsNameMatch(const tFATDirectoryEntry* pEntry, const char* pName, int 
 // the cursor behind it; ior_NOT_FOUND; or a read error.
 static tIORes SearchDirectory(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, const char* pName, int Len,
                               tReadDirState* pState, tFATDirectoryEntry* pEntry) {
+  tNameToFind Find;
+  Find.Len = Len - IsHarmlessLastDot(pName, Len);
+  Find.PrefixLen = 0;
+  for (int i = 0; i < Find.Len && i < Max8Dot3NameLen; i++) Find.aName[i] = upcase(pName[i]);
+  while (Find.PrefixLen < Find.Len && Find.PrefixLen < 8 && Find.aName[Find.PrefixLen] != '.') Find.PrefixLen++;
   InitReadDirState(pFATFS, pState, DiskNo, DirClusterNo);
-  const int MatchLen = Len - IsHarmlessLastDot(pName, Len);
-  for (;;) {
-    const tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
-    if (Res != ior_OK) return Res;  // ior_NOT_FOUND at the directory's physical end
-    if (pEntry->Name[0] == 0x00) return ior_NOT_FOUND;
-    if (IsLiveEntry(pEntry) && IsNameMatch(pEntry, pName, MatchLen)) return ior_OK;
-  }
+  const tIORes Res = ReadDirEntriesUntil(pFATFS, pState, pEntry, IsNameOrEnd, &Find);
+  if (Res != ior_OK) return Res;  // ior_NOT_FOUND at the directory's physical end
+  return pEntry->Name[0] == 0x00 ? ior_NOT_FOUND : ior_OK;
+}
+
+// What a walk looks for in a parent: the entry of its subdirectory at
+// ClusterNo (a live directory entry naming it), and whether the end marker
+// ends the walk.
+struct tSubdirToFind {
+  uint32 ClusterNo;
+  int IsEndMarkerFinal;
+};
+
+static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext) {
+  const auto* pFind = static_cast<const tSubdirToFind*>(pContext);
+  if (pEntry->Name[0] == 0x00 && pFind->IsEndMarkerFinal) return 1;
+  return IsLiveEntry(pEntry) && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
 }
 
 // Sets the cursor on directory DirClusterNo and reads its first entry, which
@@ -104,11 +144,9 @@ static tIORes FindDirInParent(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   // The whole parent is searched, past its end marker too; the cursor's
   // walk ends at the directory's physical end.
   InitReadDirState(pFATFS, pState, pRes->DiskNo, ParentClusterNo);
-  for (;;) {
-    Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
-    if (Res != ior_OK) return Fail(pRes, Res);
-    if (IsLiveEntry(pEntry) && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == DirClusterNoToSearch) break;
-  }
+  const tSubdirToFind Find = {DirClusterNoToSearch, 0};
+  Res = ReadDirEntriesUntil(pFATFS, pState, pEntry, IsSubdirEntry, &Find);
+  if (Res != ior_OK) return Fail(pRes, Res);
   Res = AdvanceDirPosition(pFATFS, pState, -1);  // back onto the match
   if (Res != ior_OK) return Fail(pRes, Res);
   pRes->DirClusterNo = ParentClusterNo;
@@ -302,12 +340,10 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
   *pUpDirClusterNo = GetDirEntryFirstClusterNo(&Entry);
 
   InitReadDirState(pFATFS, &State, DiskNo, *pUpDirClusterNo);
-  for (;;) {
-    Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
-    if (Res != ior_OK) return Res;
-    if (Entry.Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
-    if (IsLiveEntry(&Entry) && IsDirEntry(&Entry) && GetDirEntryFirstClusterNo(&Entry) == ThisDirClusterNo) break;
-  }
+  const tSubdirToFind Find = {ThisDirClusterNo, 1};
+  Res = ReadDirEntriesUntil(pFATFS, &State, &Entry, IsSubdirEntry, &Find);
+  if (Res != ior_OK) return Res;
+  if (Entry.Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
   __builtin_memcpy(aName, Entry.Name, 11);
   return ior_OK;
 }

@@ -6,13 +6,6 @@
 
 namespace lorvex {
 
-// ---------------------------------------------------------------- result codes
-
-int IsPermanentError(tIORes Res) {
-  return Res == ior_ERR_IO || Res == ior_ERR_MEDIA_CHANGED || Res == ior_FS_DAMAGED ||
-         Res == ior_MEMORY_CORRUPTED;
-}
-
 // ---------------------------------------------------------------- partitions
 
 int IsPrimaryPartition(uint8 PartitionType) {
@@ -149,15 +142,6 @@ uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry) {
 // A long-name part overlays the entry: its byte 13 is the entry's
 // CreationTimeSecTenths.
 uint8 GetLongNamePartChecksum(const tFATDirectoryEntry* pPart) { return pPart->CreationTimeSecTenths; }
-
-uint32 GetDirEntryFirstClusterNo(const tFATDirectoryEntry* pDirEntry) {
-  return (uint32(pDirEntry->FirstClusterHiWord) << 16) | pDirEntry->FirstClusterLoWord;
-}
-
-void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo) {
-  pDirEntry->FirstClusterHiWord = uint16(ClusterNo >> 16);
-  pDirEntry->FirstClusterLoWord = uint16(ClusterNo & 0xFFFF);
-}
 
 void SetDirEntryWriteDateAndTime(tFATDirectoryEntry* pDirEntry, uint Year, uint Month, uint Day,
                                  uint Hour, uint Minute, uint Second) {

@@ -218,7 +218,10 @@ inline constexpr uint32 FSInfoTrailingSignature = 0xAA550000;
 
 // 1 for ior_ERR_IO, ior_ERR_MEDIA_CHANGED, ior_FS_DAMAGED and
 // ior_MEMORY_CORRUPTED, else 0.
-int IsPermanentError(tIORes Res);
+inline int IsPermanentError(tIORes Res) {
+  return Res == ior_ERR_IO || Res == ior_ERR_MEDIA_CHANGED || Res == ior_FS_DAMAGED ||
+         Res == ior_MEMORY_CORRUPTED;
+}
 
 // 1 for the partition types that may hold a FAT volume (0x01, 0x04, 0x06,
 // 0x0B, 0x0C, 0x0E), else 0.
@@ -261,8 +264,13 @@ uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry);
 // The short-name checksum a long-name part (attribute 0x0F) carries in byte 13.
 uint8 GetLongNamePartChecksum(const tFATDirectoryEntry* pPart);
 
-uint32 GetDirEntryFirstClusterNo(const tFATDirectoryEntry* pDirEntry);
-void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo);
+inline uint32 GetDirEntryFirstClusterNo(const tFATDirectoryEntry* pDirEntry) {
+  return (uint32(pDirEntry->FirstClusterHiWord) << 16) | pDirEntry->FirstClusterLoWord;
+}
+inline void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo) {
+  pDirEntry->FirstClusterHiWord = uint16(ClusterNo >> 16);
+  pDirEntry->FirstClusterLoWord = uint16(ClusterNo & 0xFFFF);
+}
 // Values are masked into their bit fields, not checked. Year is the full year.
 void SetDirEntryWriteDateAndTime(tFATDirectoryEntry* pDirEntry, uint Year, uint Month, uint Day,
                                  uint Hour, uint Minute, uint Second);

@@ -10,7 +10,7 @@ namespace lorvex {
 
 // ---------------------------------------------------------------- helpers
 
-tIORes EnsureDiskValid(tFATFS* pFATFS, uint8 DiskNo) {
+tIORes MountDisk(tFATFS* pFATFS, uint8 DiskNo) {
   tIORes Res = ior_OK;
   for (uint Attempt = 0; Attempt < MaxInitDiskAttempts && !pFATFS->aLogicDisks[DiskNo].IsValid; Attempt++)
     Res = InitDisk(pFATFS, DiskNo);

@@ -7,26 +7,35 @@ namespace lorvex {
 
 // ---------------------------------------------------------------- entry position
 
-// Window (first sector within a FAT copy) and byte offset in the window of
-// entry EntryNo. A window holds 1024 FAT12, 768 FAT16 or 384 FAT32 entries,
-// so no entry ever crosses a window boundary.
-static tIORes LocateEntry(tFATType FATType, uint32 EntryNo, uint32* pFirstSectorNo, uint32* pOffset) {
+// A window holds 1024 FAT12, 768 FAT16 or 384 FAT32 entries, so no entry
+// ever crosses a window boundary; 0 for an unknown FAT type.
+[[gnu::always_inline]] inline static uint32 GetEntriesPerWindow(tFATType FATType) {
   switch (FATType) {
-    case ft_FAT12:
-      *pFirstSectorNo = (EntryNo >> 10) * FATWindowSectors;
-      *pOffset = ((EntryNo & 0x3FF) * 3) >> 1;
-      return ior_OK;
-    case ft_FAT16:
-      *pFirstSectorNo = (EntryNo / 768) * FATWindowSectors;
-      *pOffset = (EntryNo % 768) * 2;
-      return ior_OK;
-    case ft_FAT32:
-      *pFirstSectorNo = (EntryNo / 384) * FATWindowSectors;
-      *pOffset = (EntryNo % 384) * 4;
-      return ior_OK;
-    default:
-      return ior_MEMORY_CORRUPTED;
+    case ft_FAT12: return 1024;
+    case ft_FAT16: return 768;
+    case ft_FAT32: return 384;
+    default: return 0;
   }
+}
+
+// Byte offset of the entry at Index of its window (a FAT12 entry takes one
+// and a half bytes); the type is a known one.
+[[gnu::always_inline]] inline static uint32 GetEntryOffset(tFATType FATType, uint32 Index) {
+  switch (FATType) {
+    case ft_FAT12: return (Index * 3) >> 1;
+    case ft_FAT16: return Index * 2;
+    default: return Index * 4;
+  }
+}
+
+// Window (first sector within a FAT copy) and byte offset in the window of
+// entry EntryNo.
+static tIORes LocateEntry(tFATType FATType, uint32 EntryNo, uint32* pFirstSectorNo, uint32* pOffset) {
+  const uint32 PerWindow = GetEntriesPerWindow(FATType);
+  if (PerWindow == 0) return ior_MEMORY_CORRUPTED;
+  *pFirstSectorNo = (EntryNo / PerWindow) * FATWindowSectors;
+  *pOffset = GetEntryOffset(FATType, EntryNo % PerWindow);
+  return ior_OK;
 }
 
 // The FAT slot holding entry EntryNo and the entry's offset in its window.
@@ -49,18 +58,36 @@ static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tFAT
   return ior_OK;
 }
 
-static uint32 LoadLE16(const uint8* p) { return uint32(p[0]) | uint32(p[1]) << 8; }
-static uint32 LoadLE32(const uint8* p) { return LoadLE16(p) | LoadLE16(p + 2) << 16; }
+// FAT entries are little-endian, like every record the engine reads in
+// place (the machines it runs on are): one load or store each.
+static uint32 LoadLE16(const uint8* p) {
+  uint16 Value;
+  __builtin_memcpy(&Value, p, sizeof Value);
+  return Value;
+}
+static uint32 LoadLE32(const uint8* p) {
+  uint32 Value;
+  __builtin_memcpy(&Value, p, sizeof Value);
+  return Value;
+}
 static void StoreLE16(uint8* p, uint32 Value) {
-  p[0] = uint8(Value);
-  p[1] = uint8(Value >> 8);
+  const uint16 Word = uint16(Value);
+  __builtin_memcpy(p, &Word, sizeof Word);
 }
-static void StoreLE32(uint8* p, uint32 Value) {
-  StoreLE16(p, Value);
-  StoreLE16(p + 2, Value >> 16);
-}
+static void StoreLE32(uint8* p, uint32 Value) { __builtin_memcpy(p, &Value, sizeof Value); }
 
 // ---------------------------------------------------------------- single entries
+
+// The value of entry EntryNo, which lies at Offset of the window pImage.
+[[gnu::always_inline]] inline static uint32 DecodeEntry(tFATType FATType, const tFATImage* pImage, uint32 EntryNo,
+                                                        uint32 Offset) {
+  const uint8* p = &pImage->a3FATSectors[Offset];
+  switch (FATType) {
+    case ft_FAT12: return (EntryNo & 1) ? LoadLE16(p) >> 4 : LoadLE16(p) & 0xFFF;
+    case ft_FAT16: return LoadLE16(p);
+    default: return LoadLE32(p);  // as stored, top 4 bits included
+  }
+}
 
 tIORes GetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32* pEntryValue) {
   tFATImage* pImage = nullptr;  // set on ior_OK; initialised for the optimiser's sake
@@ -68,12 +95,7 @@ tIORes GetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32* pEntryV
   uint32 Offset = 0;
   const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pImage, &pSlot, &Offset);
   if (Res != ior_OK) return Res;
-  const uint8* p = &pImage->a3FATSectors[Offset];
-  switch (pFATFS->aLogicDisks[DiskNo].FATType) {
-    case ft_FAT12: *pEntryValue = (EntryNo & 1) ? LoadLE16(p) >> 4 : LoadLE16(p) & 0xFFF; break;
-    case ft_FAT16: *pEntryValue = LoadLE16(p); break;
-    default: *pEntryValue = LoadLE32(p); break;  // as stored, top 4 bits included
-  }
+  *pEntryValue = DecodeEntry(pFATFS->aLogicDisks[DiskNo].FATType, pImage, EntryNo, Offset);
   return ior_OK;
 }
 
@@ -151,28 +173,59 @@ static uint32 GetKnownHint(const tLogicDisk* pDisk) {
   return (Hint >= 2 && Hint < pDisk->ClustersCount + 2) ? Hint : 0;
 }
 
+// What a scan of the FAT looks for.
+enum tScanGoal : uint8 {
+  sg_FREE,        // the first free cluster
+  sg_VALUE,       // the first entry holding a given value (all 32 bits)
+  sg_COUNT_FREE,  // no entry: the free clusters are counted
+};
+
 // Visits the entries of the volume in wrap-around order, from Start to the
-// last cluster and then from 2 up to Start, until Visit(ClusterNo, Value)
-// returns nonzero. ior_OK with *pStoppedAt the cluster where it stopped, or 0
-// when every entry was visited; else the code of a FAT read that failed.
-template <typename tVisit>
-[[nodiscard]] static tIORes ScanFATEntries(tFATFS* pFATFS, uint8 DiskNo, uint32 Start, tVisit Visit,
-                                           uint32* pStoppedAt) {
-  const uint32 End = pFATFS->aLogicDisks[DiskNo].ClustersCount + 2;
-  *pStoppedAt = 0;
+// last cluster and then from 2 up to Start, until one meets Goal. ior_OK
+// with *pResult the cluster where it stopped, or 0 when every entry was
+// visited (sg_COUNT_FREE: the count of free clusters); else the code of a
+// FAT read that failed (*pResult then holds the count so far). A window is
+// looked up once for all its entries; only a floppy's medium may change
+// between two of them, so on a floppy every entry is looked up (with its
+// medium check) as on its own.
+[[nodiscard]] static tIORes ScanFATEntries(tFATFS* pFATFS, uint8 DiskNo, uint32 Start, tScanGoal Goal,
+                                           uint32 Value, uint32* pResult) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const tFATType FATType = pDisk->FATType;
+  const uint32 End = pDisk->ClustersCount + 2;
+  const uint32 PerWindow = GetEntriesPerWindow(FATType);
+  uint32 FreeCount = 0;
+  *pResult = 0;
   for (uint32 Pass = 0; Pass < 2; Pass++) {
-    const uint32 From = Pass == 0 ? Start : 2;
     const uint32 To = Pass == 0 ? End : Start;
-    for (uint32 i = From; i < To; i++) {
-      uint32 Value;
-      const tIORes Res = GetFATEntry(pFATFS, DiskNo, i, &Value);
-      if (Res != ior_OK) return Res;
-      if (Visit(i, Value)) {
-        *pStoppedAt = i;
-        return ior_OK;
+    for (uint32 i = Pass == 0 ? Start : 2; i < To;) {
+      tFATImage* pImage = nullptr;  // set on ior_OK; initialised for the optimiser's sake
+      tCacheEntry* pSlot;
+      uint32 Offset;
+      const tIORes Res = FindEntryWindow(pFATFS, DiskNo, i, &pImage, &pSlot, &Offset);
+      if (Res != ior_OK) {
+        if (Goal == sg_COUNT_FREE) *pResult = FreeCount;
+        return Res;
+      }
+      uint32 Index = i % PerWindow;
+      uint32 WindowEnd = pDisk->IsFloppy ? i + 1 : i - Index + PerWindow;
+      if (WindowEnd > To) WindowEnd = To;
+      for (; i < WindowEnd; i++, Index++) {
+        const uint32 EntryValue = DecodeEntry(FATType, pImage, i, GetEntryOffset(FATType, Index));
+        // What GetFATEntryType calls free, without a call per entry: a
+        // decoded FAT12 or FAT16 entry has no other bits, and a FAT32
+        // entry's top 4 bits do not count.
+        const int IsFree = (EntryValue & 0x0FFFFFFF) == 0;
+        if (Goal == sg_COUNT_FREE) {
+          FreeCount += IsFree;
+        } else if (Goal == sg_FREE ? IsFree : EntryValue == Value) {
+          *pResult = i;
+          return ior_OK;
+        }
       }
     }
   }
+  if (Goal == sg_COUNT_FREE) *pResult = FreeCount;
   return ior_OK;
 }
 
@@ -180,8 +233,7 @@ tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, u
                         uint32* pEntryValue) {
   const uint32 End = pFATFS->aLogicDisks[DiskNo].ClustersCount + 2;
   const uint32 Start = (StartFromEntryNo < 2 || StartFromEntryNo >= End) ? 2 : StartFromEntryNo;
-  return ScanFATEntries(
-      pFATFS, DiskNo, Start, [EntryNo](uint32, uint32 Value) { return Value == EntryNo; }, pEntryValue);
+  return ScanFATEntries(pFATFS, DiskNo, Start, sg_VALUE, EntryNo, pEntryValue);
 }
 
 tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
@@ -189,11 +241,7 @@ tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
   const uint32 End = pDisk->ClustersCount + 2;
   uint32 Start = GetKnownHint(pDisk);
   if (Start == 0) Start = pDisk->FirstClusterToCheckIfFree = 2;
-  const tFATType FATType = pDisk->FATType;
-  const tIORes Res = ScanFATEntries(
-      pFATFS, DiskNo, Start,
-      [FATType](uint32, uint32 Value) { return GetFATEntryType(FATType, Value) == fet_FREE_CLUSTER; },
-      pEntryValue);
+  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, Start, sg_FREE, 0, pEntryValue);
   if (Res != ior_OK) return Res;
   if (*pEntryValue == 0) return ior_NO_SPACE;
   pDisk->FirstClusterToCheckIfFree = (*pEntryValue + 1 == End) ? 2 : *pEntryValue + 1;
@@ -206,16 +254,7 @@ tIORes GetFreeFATEntriesCount(tFATFS* pFATFS, uint8 DiskNo, uint32* pCount) {
   if (*pCount != UnknownClusterNo) return ior_OK;  // kept in step since it was counted
   uint32 Start = GetKnownHint(pDisk);
   if (Start == 0) Start = 2;
-  const tFATType FATType = pDisk->FATType;
-  *pCount = 0;
-  uint32 StoppedAt;
-  const tIORes Res = ScanFATEntries(
-      pFATFS, DiskNo, Start,
-      [FATType, pCount](uint32, uint32 Value) {
-        if (GetFATEntryType(FATType, Value) == fet_FREE_CLUSTER) (*pCount)++;
-        return 0;  // count them all
-      },
-      &StoppedAt);
+  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, Start, sg_COUNT_FREE, 0, pCount);
   if (Res == ior_OK) pDisk->LastKnownFreeClusterCount = *pCount;
   return Res;
 }
