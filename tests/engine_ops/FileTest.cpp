@@ -446,10 +446,114 @@ TEST_P(FileDataTest, GrowthOnAFullVolumeChangesNothing) {
   ExpectFsckClean(DiskNo);
 }
 
+// A write reads a sector first only when it covers it in part (and does not
+// hold it in the buffer): the bytes it keeps must come from the disk. A
+// sector covered whole is written without being read, newly allocated ones
+// included.
+TEST_P(FileDataTest, OnlyASectorWrittenInPartIsReadBeforeItsWrite) {
+  const VolumeLayout Layout = GetParam().pLayout();
+  const uint8_t Drive = DiskNo == 0 ? 0x00 : 0x80;
+  const uint32_t VolumeStart = DiskNo == 0 ? 0 : PartitionStart;
+  WriteFile("FILE1", Pattern(4 * CS + 1));
+  tFATFile File{};
+  ASSERT_TRUE(FAT_fopen(FS, &R, &File, "FILE1", "r+b"));
+  const struct {
+    uint32_t Pos, Len;
+  } kWrites[] = {
+      {0, 512},                 // one sector whole
+      {0, 100},                 // its start
+      {100, 1000},              // the end of one, a whole one, the start of the next
+      {512, 3 * 512},           // three whole
+      {CS - 512, 1024},         // whole ones on both sides of a cluster's end
+      {4 * CS - 100, 300},      // across the old end: the last sector in part
+      {5 * CS + 512, 2 * 512},  // whole sectors of a cluster the seek allocated
+      {6 * CS + 10, 20},        // part of one the seek allocated
+  };
+  for (const auto& w : kWrites) {
+    SCOPED_TRACE("write of " + std::to_string(w.Len) + " at " + std::to_string(w.Pos));
+    ASSERT_TRUE(FAT_fseek(FS, &R, &File, w.Pos));
+    // A seek inside the file loads the position's sector: the write finds
+    // its first sector in the buffer, read already.
+    const bool IsFirstBuffered = File.BufferedDataState != fbds_INVALID;
+    P.Log.clear();
+    const std::vector<uint8_t> Data(w.Len, 0x5A);
+    ASSERT_EQ(FAT_fwrite(FS, &R, Data.data(), 1, w.Len, &File), w.Len);
+    ASSERT_TRUE(FAT_fflush(FS, &R, &File));
+    const std::vector<uint32_t> Clusters = Chain(DiskNo, File.FirstClusterNo);
+    for (uint32_t Sector = w.Pos / 512; Sector * 512 < w.Pos + w.Len; Sector++) {
+      const uint32_t LBA =
+          VolumeStart + Layout.ClusterSector(Clusters[Sector * 512 / CS]) + Sector % (CS / 512);
+      const auto Covers = [&](const Transfer& T) { return T.Drive == Drive && T.LBA <= LBA && LBA < T.LBA + T.Count; };
+      const auto Write = std::find_if(P.Log.begin(), P.Log.end(), [&](const Transfer& T) { return T.IsWrite && Covers(T); });
+      ASSERT_NE(Write, P.Log.end()) << "file sector " << Sector << " is written";
+      const bool IsReadFirst =
+          std::any_of(P.Log.begin(), Write, [&](const Transfer& T) { return !T.IsWrite && Covers(T); });
+      const bool IsInPart = Sector * 512 < w.Pos || (Sector + 1) * 512 > w.Pos + w.Len;
+      const bool IsBuffered = IsFirstBuffered && Sector == w.Pos / 512;
+      EXPECT_EQ(IsReadFirst, IsInPart && !IsBuffered) << "file sector " << Sector;
+    }
+  }
+  ASSERT_TRUE(FAT_fclose(FS, &R, &File));
+  std::vector<uint8_t> Expected = Pattern(4 * CS + 1);
+  for (const auto& w : kWrites) {
+    if (Expected.size() < w.Pos + w.Len) Expected.resize(w.Pos + w.Len);
+    std::fill(Expected.begin() + w.Pos, Expected.begin() + w.Pos + w.Len, 0x5A);
+  }
+  const std::vector<uint8_t> Back = ReadFile("FILE1");
+  ASSERT_EQ(Back.size(), Expected.size());
+  for (const auto& w : kWrites)  // bytes between the writes past the old end are not cleared
+    EXPECT_TRUE(std::equal(Back.begin() + w.Pos, Back.begin() + w.Pos + w.Len, Expected.begin() + w.Pos));
+  EXPECT_TRUE(std::equal(Back.begin(), Back.begin() + 4 * CS + 1, Expected.begin()));
+  ExpectFsckClean(DiskNo);
+}
+
 INSTANTIATE_TEST_SUITE_P(Volumes, FileDataTest,
                          ::testing::Values(DataCase{"FAT12_512", Floppy144}, DataCase{"FAT12_1K", Floppy720},
                                            DataCase{"FAT16_2K", SmallFAT16}, DataCase{"FAT32_512", SmallFAT32}),
                          [](const auto& Info) { return std::string(Info.param.pName); });
+
+// A sector written in part needs its other bytes from the disk: when that
+// read fails, so does the write, and the record freezes. A sector written
+// whole needs no read, so the same failing read does not stop it. (The seek
+// loads the sector at the position, so the write's first sector is in the
+// buffer already; the failing sector is the file's third.)
+TEST_F(FileTest, AFailedReadOfASectorWrittenInPartFailsTheWrite) {
+  const struct {
+    uint32_t Pos, Len;
+    bool IsWritten;
+  } kCases[] = {{0, 1100, false}, {600, 500, false}, {0, 3 * 512, true}, {512, 1024, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("write of " + std::to_string(c.Len) + " at " + std::to_string(c.Pos));
+    WriteFile("FILE1", Pattern(3 * 512));
+    ASSERT_EQ(R, ior_OK);
+    const tFindDirEntryRes Found = FileEntry("FILE1");
+    const uint32_t Third = FloppyLayout_.ClusterSector(Chain(0, GetDirEntryFirstClusterNo(&Found.DirEntry))[2]);
+    tFATFile File{};
+    ASSERT_TRUE(FAT_fopen(FS, &R, &File, "FILE1", "r+b"));
+    ASSERT_TRUE(FAT_fseek(FS, &R, &File, c.Pos));
+    P.Log.clear();
+    P.FailingReads = {{0x00, Third}};
+    const std::vector<uint8_t> Data(c.Len, 0xC3);
+    const size_t Written = FAT_fwrite(FS, &R, Data.data(), 1, c.Len, &File);
+    EXPECT_EQ(P.CountReadsOf(0x00, Third), c.IsWritten ? 0u : 1u);
+    if (c.IsWritten) {
+      EXPECT_EQ(Written, c.Len);
+      EXPECT_EQ(R, ior_OK);
+      EXPECT_TRUE(FAT_fclose(FS, &R, &File));
+    } else {
+      EXPECT_EQ(Written, 1024 - c.Pos) << "the sectors before it";
+      EXPECT_EQ(R, ior_ERR_IO);
+      EXPECT_EQ(File.IsPermanentError, 1);
+      EXPECT_EQ(P.CountWritesOf(0x00, Third), 0u);
+      EXPECT_FALSE(FAT_fclose(FS, &R, &File));
+    }
+    P.FailingReads.clear();
+    std::vector<uint8_t> Expected = Pattern(3 * 512);
+    std::fill(Expected.begin() + c.Pos, Expected.begin() + c.Pos + Written, 0xC3);
+    EXPECT_TRUE(ReadFile("FILE1") == Expected);
+  }
+  ExpectFsckClean();
+}
 
 // ---------------------------------------------------------------- item counts
 

@@ -13,7 +13,9 @@ using WriteOrderTest = OpsTest;
 TEST_F(WriteOrderTest, ANewFilesEntryReachesTheDiskAfterItsClusters) {
   const size_t CrashPoints = CrashAtEveryWrite([&] { Mount(Floppy144()); },
                                                [&] {
-                                                 WriteFile("NEW", Pattern(3000));
+                                                 // Whole sectors go out three to a write:
+                                                 // the data takes four writes.
+                                                 WriteFile("NEW", Pattern(4000));
                                                  (void)Mkdir("DIR");  // fails after the crash
                                                });
   EXPECT_GE(CrashPoints, 8u);  // the data, the new directory's cluster, the root and both FAT copies
