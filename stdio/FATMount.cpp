@@ -87,7 +87,8 @@ static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
     if (VisitedCount == MaxTableSectorsPerDisk) return 1;
     aVisited[VisitedCount++] = TableLBA;
 
-    if (!ReadTableSector(pFATFS, Drive, TableLBA, &Table)) return 1;
+    // The MBR is in Table already.
+    if (TableLBA != 0 && !ReadTableSector(pFATFS, Drive, TableLBA, &Table)) return 1;
     if (FirstExtendedLBA != 0)
       for (const tPartitionEntry& Entry : Table.aPartitions) {
         if (!IsPrimaryPartition(Entry.PartitionType)) continue;
