@@ -77,8 +77,8 @@ struct tFATFile {
   uint32 FileSize;            // kept equal to the entry's Size
   uint32 FilePosition;        // never above FileSize
   uint32 FirstClusterNo;      // 0 while the file has no cluster
-  uint32 CurrentClusterNo;    // cluster of the buffered sector
-  uint32 CurrentSectorNo;     // sector of the buffered sector within its cluster
+  uint32 CurrentClusterNo;    // cluster of the buffered sector (or of the last one moved past the buffer)
+  uint32 CurrentSectorNo;     // that sector's number within its cluster
   uint16 SectorPosition;      // FilePosition mod 512
   uint32 DirClusterNo;        // directory holding the file's entry
   tReadDirState ReadDirState; // addresses the file's entry

@@ -192,21 +192,17 @@ enum tScanGoal : uint8 {
                                            uint32 Value, uint32* pResult) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const tFATType FATType = pDisk->FATType;
-  const uint32 End = pDisk->ClustersCount + 2;
   const uint32 PerWindow = GetEntriesPerWindow(FATType);
-  uint32 FreeCount = 0;
-  *pResult = 0;
-  for (uint32 Pass = 0; Pass < 2; Pass++) {
-    const uint32 To = Pass == 0 ? End : Start;
-    for (uint32 i = Pass == 0 ? Start : 2; i < To;) {
+  tIORes Res = ior_OK;
+  uint32 FoundNo = 0, FreeCount = 0;
+  for (uint32 Pass = 0; Pass < 2 && Res == ior_OK && FoundNo == 0; Pass++) {
+    const uint32 To = Pass == 0 ? pDisk->ClustersCount + 2 : Start;
+    for (uint32 i = Pass == 0 ? Start : 2; i < To && FoundNo == 0;) {
       tFATImage* pImage = nullptr;  // set on ior_OK; initialised for the optimiser's sake
       tCacheEntry* pSlot;
       uint32 Offset;
-      const tIORes Res = FindEntryWindow(pFATFS, DiskNo, i, &pImage, &pSlot, &Offset);
-      if (Res != ior_OK) {
-        if (Goal == sg_COUNT_FREE) *pResult = FreeCount;
-        return Res;
-      }
+      Res = FindEntryWindow(pFATFS, DiskNo, i, &pImage, &pSlot, &Offset);
+      if (Res != ior_OK) break;
       uint32 Index = i % PerWindow;
       uint32 WindowEnd = pDisk->IsFloppy ? i + 1 : i - Index + PerWindow;
       if (WindowEnd > To) WindowEnd = To;
@@ -219,14 +215,14 @@ enum tScanGoal : uint8 {
         if (Goal == sg_COUNT_FREE) {
           FreeCount += IsFree;
         } else if (Goal == sg_FREE ? IsFree : EntryValue == Value) {
-          *pResult = i;
-          return ior_OK;
+          FoundNo = i;
+          break;
         }
       }
     }
   }
-  if (Goal == sg_COUNT_FREE) *pResult = FreeCount;
-  return ior_OK;
+  *pResult = Goal == sg_COUNT_FREE ? FreeCount : FoundNo;
+  return Res;
 }
 
 tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, uint32 EntryNo,
