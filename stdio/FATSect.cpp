@@ -89,11 +89,10 @@ tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 Sector
 
 // ---------------------------------------------------------------- medium change
 
-tIORes CheckFloppyChange(tFATFS* pFATFS, uint8 DiskNo) {
-  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  if (!pDisk->IsFloppy) return ior_OK;
-  if (!pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, pDisk->LastAccessTime, nullptr)) return ior_OK;
-
+// The test of a floppy left idle: ior_OK when its boot sector carries the
+// mounted serial number (the access time is stamped anew). Kept apart from
+// CheckFloppyChange, whose usual answers need no sector buffer.
+[[gnu::noinline]] static tIORes CheckFloppySerialNumber(tFATFS* pFATFS, tLogicDisk* pDisk) {
   // Only the serial numbers are compared; the sector read is not validated,
   // which the geometry helpers tolerate (see GetClustersCount).
   tFATBootSector BootSector;
@@ -102,6 +101,13 @@ tIORes CheckFloppyChange(tFATFS* pFATFS, uint8 DiskNo) {
   if (GetVolumeSerialNumber(&BootSector.BPB) != GetVolumeSerialNumber(&pDisk->BPB)) return ior_ERR_MEDIA_CHANGED;
   (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
   return ior_OK;
+}
+
+tIORes CheckFloppyChange(tFATFS* pFATFS, uint8 DiskNo) {
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  if (!pDisk->IsFloppy) return ior_OK;
+  if (!pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, pDisk->LastAccessTime, nullptr)) return ior_OK;
+  return CheckFloppySerialNumber(pFATFS, pDisk);
 }
 
 // Drops (unwritten) every slot whose image belongs to DiskNo.
