@@ -9,7 +9,7 @@ namespace lorvex {
 
 // A window holds 1024 FAT12, 768 FAT16 or 384 FAT32 entries, so no entry
 // ever crosses a window boundary; 0 for an unknown FAT type.
-[[gnu::always_inline]] inline static uint32 GetEntriesPerWindow(tFATType FATType) {
+static uint32 GetEntriesPerWindow(tFATType FATType) {
   switch (FATType) {
     case ft_FAT12: return 1024;
     case ft_FAT16: return 768;
@@ -20,7 +20,7 @@ namespace lorvex {
 
 // Byte offset of the entry at Index of its window (a FAT12 entry takes one
 // and a half bytes); the type is a known one.
-[[gnu::always_inline]] inline static uint32 GetEntryOffset(tFATType FATType, uint32 Index) {
+static uint32 GetEntryOffset(tFATType FATType, uint32 Index) {
   switch (FATType) {
     case ft_FAT12: return (Index * 3) >> 1;
     case ft_FAT16: return Index * 2;
@@ -79,8 +79,7 @@ static void StoreLE32(uint8* p, uint32 Value) { __builtin_memcpy(p, &Value, size
 // ---------------------------------------------------------------- single entries
 
 // The value of entry EntryNo, which lies at Offset of the window pImage.
-[[gnu::always_inline]] inline static uint32 DecodeEntry(tFATType FATType, const tFATImage* pImage, uint32 EntryNo,
-                                                        uint32 Offset) {
+static uint32 DecodeEntry(tFATType FATType, const tFATImage* pImage, uint32 EntryNo, uint32 Offset) {
   const uint8* p = &pImage->a3FATSectors[Offset];
   switch (FATType) {
     case ft_FAT12: return (EntryNo & 1) ? LoadLE16(p) >> 4 : LoadLE16(p) & 0xFFF;
