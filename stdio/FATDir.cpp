@@ -386,24 +386,27 @@ static int IsFreeSlot(const tFATDirectoryEntry* pEntry, const void*) {
   return pEntry->Name[0] == 0x00 || pEntry->Name[0] == 0xE5;
 }
 
+tIORes PlaceNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, const tFATDirectoryEntry* pDirEntry,
+                        tReadDirState* pReadDirState, int IsBehindFreeSlot) {
+  tIORes Res;
+  if (IsBehindFreeSlot) {
+    Res = AdvanceDirPosition(pFATFS, pReadDirState, -1);  // back onto the free slot
+  } else if (pReadDirState->CurrentClusterNo == 0 && pFATFS->aLogicDisks[DiskNo].FATType != ft_FAT32) {
+    Res = ior_NO_SPACE;  // the fixed root never grows
+  } else {
+    Res = AppendDirCluster(pFATFS, DiskNo, pReadDirState);
+  }
+  if (Res != ior_OK) return Res;
+  return WriteDirEntry(pFATFS, pReadDirState, pDirEntry, 0);
+}
+
 tIORes CreateNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, const tFATDirectoryEntry* pDirEntry,
                          tReadDirState* pReadDirState) {
   InitReadDirState(pFATFS, pReadDirState, DiskNo, DirClusterNo);
   tFATDirectoryEntry Entry;
-  tIORes Res = ReadDirEntriesUntil(pFATFS, pReadDirState, &Entry, IsFreeSlot, nullptr);
-  if (Res == ior_OK) {
-    Res = AdvanceDirPosition(pFATFS, pReadDirState, -1);  // back onto the free slot
-    if (Res != ior_OK) return Res;
-  }
+  const tIORes Res = ReadDirEntriesUntil(pFATFS, pReadDirState, &Entry, IsFreeSlot, nullptr);
   if (Res != ior_OK && Res != ior_NOT_FOUND) return Res;
-
-  if (Res == ior_NOT_FOUND) {
-    if (pReadDirState->CurrentClusterNo == 0 && pFATFS->aLogicDisks[DiskNo].FATType != ft_FAT32)
-      return ior_NO_SPACE;  // the fixed root never grows
-    Res = AppendDirCluster(pFATFS, DiskNo, pReadDirState);
-    if (Res != ior_OK) return Res;
-  }
-  return WriteDirEntry(pFATFS, pReadDirState, pDirEntry, 0);
+  return PlaceNewDirEntry(pFATFS, DiskNo, pDirEntry, pReadDirState, Res == ior_OK);
 }
 
 }  // namespace lorvex

@@ -134,7 +134,10 @@ static tIORes CreateFoundFile(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   StampWriteTime(pFATFS, pEntry);
   SetDirEntryFirstClusterNo(pEntry, 0);
   pEntry->Size = 0;
-  return CreateNewDirEntry(pFATFS, pFound->DiskNo, pFound->DirClusterNo, pEntry, &pFound->ReadDirState);
+  // The lookup's walk found where the entry goes, and nothing has changed
+  // the directory since: no second walk.
+  pFound->ReadDirState = pFound->FreeSlotState;
+  return PlaceNewDirEntry(pFATFS, pFound->DiskNo, pEntry, &pFound->ReadDirState, pFound->IsBehindFreeSlot);
 }
 
 // Resolves and prepares the file for opening with the mode flags: checks

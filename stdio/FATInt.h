@@ -189,6 +189,12 @@ using tDirEntryTestFxn = int (*)(const tFATDirectoryEntry* pEntry, const void* p
 // ior_NO_SPACE). On success the cursor addresses the new entry.
 [[nodiscard]] tIORes CreateNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo,
                                        const tFATDirectoryEntry* pDirEntry, tReadDirState* pReadDirState);
+// The second half of CreateNewDirEntry, for a caller whose own walk of the
+// directory (from its start, with step 1) has found where the entry goes:
+// the cursor stands behind the first free or deleted slot (IsBehindFreeSlot)
+// or, the directory having none, at its end.
+[[nodiscard]] tIORes PlaceNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, const tFATDirectoryEntry* pDirEntry,
+                                      tReadDirState* pReadDirState, int IsBehindFreeSlot);
 
 int DirImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo);
 int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo);

@@ -28,6 +28,13 @@ struct tFindDirEntryRes {
   tReadDirState ReadDirState;  // addresses the found entry (write through it with step 0)
   tFATDirectoryEntry DirEntry; // copy of the found entry
   const char* pLastNamePart;   // missing last component, inside the caller's path; else none
+  // With ior_NOT_FOUND: where a new entry for the missing component goes,
+  // as the walk that missed it found on its way (PlaceNewDirEntry): a
+  // cursor behind the directory's first free or deleted slot
+  // (IsBehindFreeSlot), or at the end of a directory that has none. A file
+  // created right after the lookup is placed there, without a second walk.
+  tReadDirState FreeSlotState;
+  int IsBehindFreeSlot;
 };
 
 // Resolves pPath against the disks and their current directories.

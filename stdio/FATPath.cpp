@@ -60,6 +60,7 @@ struct tNameToFind {
   // Name bytes begin with them (its rendered name does, and can hold a
   // dot of its own only past them), so most entries are refused by these.
   int PrefixLen;
+  int IsFreeSlotSeen;  // a deleted entry was met: the walk no longer stops at one
 };
 
 // 1 when the entry's name, as "NAME.EXT" (or "NAME" without an extension,
@@ -80,29 +81,45 @@ static int IsNameMatch(const tFATDirectoryEntry* pEntry, const tNameToFind* pFin
   return j == Len;
 }
 
-// The directory walk's test of a name search: the name, or the end marker.
+// The directory walk's test of a name search: the name, the end marker, or
+// the first deleted entry (where a new entry would go).
 static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
-  if (pEntry->Name[0] == 0x00) return 1;
   const auto* pFind = static_cast<const tNameToFind*>(pContext);
+  if (pEntry->Name[0] == 0x00) return 1;
+  if (pEntry->Name[0] == DeletedMark) return !pFind->IsFreeSlotSeen;
   for (int i = 0; i < pFind->PrefixLen; i++)
     if (pEntry->Name[i] != uint8(pFind->aName[i])) return 0;
   return IsLiveEntry(pEntry) && IsNameMatch(pEntry, pFind);
 }
 
-// Searches directory DirClusterNo for the component of Len characters at
-// pName (a trailing harmless dot ignored). ior_OK with *pEntry the match and
-// the cursor behind it; ior_NOT_FOUND; or a read error.
-static tIORes SearchDirectory(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, const char* pName, int Len,
-                              tReadDirState* pState, tFATDirectoryEntry* pEntry) {
+// Searches directory pRes->DirClusterNo of pRes->DiskNo for the component
+// of Len characters at pName (a trailing harmless dot ignored). ior_OK with
+// pRes->DirEntry the match and pRes->ReadDirState behind it; ior_NOT_FOUND
+// with the free slot recorded in pRes (see tFindDirEntryRes); or a read
+// error.
+static tIORes SearchDirectory(tFATFS* pFATFS, tFindDirEntryRes* pRes, const char* pName, int Len) {
   tNameToFind Find;
   Find.Len = Len - IsHarmlessLastDot(pName, Len);
   Find.PrefixLen = 0;
+  Find.IsFreeSlotSeen = 0;
   for (int i = 0; i < Find.Len && i < Max8Dot3NameLen; i++) Find.aName[i] = upcase(pName[i]);
   while (Find.PrefixLen < Find.Len && Find.PrefixLen < 8 && Find.aName[Find.PrefixLen] != '.') Find.PrefixLen++;
-  InitReadDirState(pFATFS, pState, DiskNo, DirClusterNo);
-  const tIORes Res = ReadDirEntriesUntil(pFATFS, pState, pEntry, IsNameOrEnd, &Find);
-  if (Res != ior_OK) return Res;  // ior_NOT_FOUND at the directory's physical end
-  return pEntry->Name[0] == 0x00 ? ior_NOT_FOUND : ior_OK;
+  tReadDirState* pState = &pRes->ReadDirState;
+  InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
+  for (;;) {
+    const tIORes Res = ReadDirEntriesUntil(pFATFS, pState, &pRes->DirEntry, IsNameOrEnd, &Find);
+    const uint8 First = pRes->DirEntry.Name[0];
+    if (Res == ior_OK && First != 0x00 && First != DeletedMark) return ior_OK;  // the name
+    // The first free slot is the first deleted entry, else the end marker;
+    // without either the new entry goes at the directory's physical end.
+    if (!Find.IsFreeSlotSeen) {
+      pRes->FreeSlotState = *pState;
+      pRes->IsBehindFreeSlot = Res == ior_OK;
+    }
+    if (Res != ior_OK) return Res;  // ior_NOT_FOUND at the directory's physical end
+    if (First == 0x00) return ior_NOT_FOUND;
+    Find.IsFreeSlotSeen = 1;
+  }
 }
 
 // What a walk looks for in a parent: the entry of its subdirectory at
@@ -275,8 +292,7 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
         if (IsEnd) EndState = es_FINISHED_AFTER_SLASH;
         else pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
       } else {
-        const tIORes Res = SearchDirectory(pFATFS, pRes->DiskNo, pRes->DirClusterNo, pComponent, Len,
-                                           &pRes->ReadDirState, &pRes->DirEntry);
+        const tIORes Res = SearchDirectory(pFATFS, pRes, pComponent, Len);
         if (Res != ior_OK && Res != ior_NOT_FOUND) return Fail(pRes, Res);
         const int IsFound = Res == ior_OK;
         if (IsEnd) {

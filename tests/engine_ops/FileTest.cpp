@@ -179,6 +179,48 @@ TEST_F(FileTest, CreatingInAFullFixedRoot) {
   EXPECT_EQ(File.IsOpen, 0);
 }
 
+// Opening a missing file for writing places its entry where the lookup's own
+// walk of the directory found room: the first deleted entry, else the end
+// marker, else a cluster appended to a full directory. The directory is
+// walked once: no sector of it is read twice (it has more sectors than the
+// cache has slots).
+TEST_F(FileTest, ACreatedFileGoesWhereTheLookupFoundRoom) {
+  const struct {
+    const char* pDir;
+    int Files;                 // F2 onwards after "." and "..": slot = number
+    std::vector<int> Deleted;  // slots then deleted
+    int ExpectedSlot;          // 96: the first slot of a seventh cluster
+  } kCases[] = {
+      {"FIRSTDEL", 94, {40, 55}, 40},
+      {"MARKER", 85, {}, 87},
+      {"LASTDEL", 94, {95}, 95},
+      {"FULL", 94, {}, 96},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pDir);
+    ASSERT_TRUE(Mkdir(c.pDir));
+    const std::string Dir = std::string(c.pDir) + "\\";
+    for (int i = 2; i < 2 + c.Files; i++) WriteFile((Dir + "F" + std::to_string(i)).c_str(), {});
+    for (int Slot : c.Deleted) ASSERT_TRUE(FAT_unlink(FS, &R, (Dir + "F" + std::to_string(Slot)).c_str()));
+    ASSERT_EQ(FAT_Flush(FS), 1);
+    FAT_OnMediaHasChanged(FS, 0x00);  // nothing of the directory cached
+    P.Log.clear();
+    tFATFile File{};
+    ASSERT_TRUE(FAT_fopen(FS, &R, &File, (Dir + "NEW").c_str(), "wb"));
+    ASSERT_TRUE(FAT_fclose(FS, &R, &File));
+    tFindDirEntryRes DirFound;
+    ASSERT_EQ(Lookup(c.pDir, &DirFound), ior_DIR_FOUND);
+    const std::vector<uint32_t> Clusters = Chain(0, GetDirEntryFirstClusterNo(&DirFound.DirEntry));
+    for (uint32_t Cluster : Clusters)
+      EXPECT_LE(P.CountReadsOf(0x00, FloppyLayout_.ClusterSector(Cluster)), 1u) << "cluster " << Cluster;
+    const tReadDirState At = FileEntry((Dir + "NEW").c_str()).ReadDirState;
+    const auto Ordinal = std::find(Clusters.begin(), Clusters.end(), At.CurrentClusterNo) - Clusters.begin();
+    EXPECT_EQ(Ordinal * 16 + At.SectorPosition / 32, c.ExpectedSlot);
+    EXPECT_EQ(Clusters.size(), c.ExpectedSlot == 96 ? 7u : 6u);
+  }
+  ExpectFsckClean();
+}
+
 // ---------------------------------------------------------------- sharing
 
 TEST_F(FileTest, OnlyReadersShareAFile) {
