@@ -4,12 +4,12 @@
 
 namespace lorvex {
 
-// The lowest free cluster of FAT32 disk DiskNo, for FSInfo; the disk's hint
-// is left behind it, as a search from cluster 2 leaves it. ior_NO_SPACE on
-// a full volume. The search starts at the first cluster that may be free
-// (none below it is) and, once found, the lowest free cluster is that
-// first cluster: a flush with nothing changed since the last one reads
-// nothing.
+// The lowest free cluster of FAT32 disk DiskNo, for FSInfo: ior_OK;
+// ior_NO_SPACE on a full volume (FreeCount 0: not even searched); or a FAT
+// read's failure. The disk's hint is left where a search from cluster 2
+// leaves it. The search starts at the first cluster that may be free (none
+// below it is), which then becomes the cluster found: a flush with nothing
+// changed since the last one finds it at once, in a window still cached.
 static tIORes FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCount, uint32* pClusterNo) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   tIORes Res = ior_NO_SPACE;
