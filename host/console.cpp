@@ -1,7 +1,7 @@
 // The console on the host: the terminal stands in for the BIOS keyboard and
 // screen. Keys come from standard input without echo (the terminal is put in
-// non-canonical mode while the program runs); cursor keys arrive as 0 and a
-// scan code, as on the PC. On a terminal the colour attribute becomes ANSI
+// non-canonical mode while the program runs); cursor, editing and function
+// keys (F1 to F12) arrive as 0 and the PC's scan code, as on the PC. On a terminal the colour attribute becomes ANSI
 // colours and clrscr, gotoxy and textmode become escape sequences; when
 // output goes to a file or pipe only the characters are written.
 //
@@ -92,6 +92,32 @@ int ReadByte() {
   ::exit(0);
 }
 
+// The scan code of a key sent as ESC [ number ~ (editing and function
+// keys), or 0 for a number we do not know.
+int TildeKeyScanCode(int number) {
+  switch (number) {
+    case 1: return 71;  // Home
+    case 2: return 82;  // Insert
+    case 3: return 83;  // Delete
+    case 4: return 79;  // End
+    case 5: return 73;  // Page Up
+    case 6: return 81;  // Page Down
+    case 11: return 59;  // F1 to F4, older terminals
+    case 12: return 60;
+    case 13: return 61;
+    case 14: return 62;
+    case 15: return 63;  // F5
+    case 17: return 64;  // F6 to F10 (16 and 22 are unused)
+    case 18: return 65;
+    case 19: return 66;
+    case 20: return 67;
+    case 21: return 68;
+    case 23: return 133;  // F11
+    case 24: return 134;  // F12
+    default: return 0;
+  }
+}
+
 // The scan code of the key whose escape sequence follows an ESC, or 0 for a
 // lone ESC or a sequence we do not know (the rest of which is dropped).
 int ReadEscapeSequence() {
@@ -120,16 +146,7 @@ int ReadEscapeSequence() {
       case 'Q': return 60;
       case 'R': return 61;
       case 'S': return 62;
-      case '~':
-        switch (number) {
-          case 1: return 71;  // Home
-          case 2: return 82;  // Insert
-          case 3: return 83;  // Delete
-          case 4: return 79;  // End
-          case 5: return 73;  // Page Up
-          case 6: return 81;  // Page Down
-          default: return 0;
-        }
+      case '~': return TildeKeyScanCode(number);
       default:
         if (c == ';') continue;  // modifiers: the key decides
         return 0;

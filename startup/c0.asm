@@ -13,12 +13,16 @@
 ; compiled -m16 code addresses the stack with 32-bit offsets, and an access
 ; past offset FFFFh faults, so SP never starts at 0 (wrapping to FFFCh).
 STACK_TOP equ 0xFFF0
+; What the stack is painted with before the first call: the lowest byte that
+; no longer holds it shows how deep the stack has been (a test reads it).
+STACK_PAINT equ 0xA5
 
 bits 16
 section .text.entry progbits alloc exec nowrite align=1
 
 global _start
 extern __data_paragraph, __bss_start, __bss_end
+extern _ZN6lorvex7_stklenE      ; lorvex::_stklen, the stack's size in bytes
 extern _ZN6lorvex6cstartEi      ; lorvex::cstart(int isLoadedByBootsector)
 
 _start:
@@ -58,6 +62,14 @@ _start:
         mov     cx, __bss_end
         sub     cx, di
         xor     al, al
+        rep     stosb
+
+        ; The stack is the top _stklen bytes of the segment.
+        xor     di, di
+        sub     di, [_ZN6lorvex7_stklenE]
+        mov     cx, STACK_TOP
+        sub     cx, di
+        mov     al, STACK_PAINT
         rep     stosb
 
         xor     ebp, ebp

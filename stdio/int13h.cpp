@@ -17,6 +17,11 @@ constexpr int DiskInterrupt = 0x13;
 constexpr uint8 StatusDiskChanged = 0x06;
 constexpr int AttemptsCount = 5;
 constexpr size_t BounceAreaSize = 2 * SectorSize;
+// The bounce area lives in the data segment rather than on the stack: a
+// program's stack is 4 KiB, and a kilobyte of it on every transfer would
+// leave too little for the engine and the program above (one caller at a
+// time, so one area serves every transfer).
+uint8 aBounceArea[BounceAreaSize];
 
 enum : uint8 {
   fn_RESET = 0x00,
@@ -121,7 +126,6 @@ enum tDirection { dir_READ, dir_WRITE };
 
 // The LBA transfer of BIOS_ReadSectorLBA and BIOS_WriteSectorLBA.
 tIORes TransferLBA(tDirection Direction, tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, tFarPtr pBuf) {
-  uint8 aBounceArea[BounceAreaSize];
   const tFarPtr Work = AlignBuf(Near2Far(aBounceArea), SectorSize);
   const int IsCHSNeeded = !BIOS_IsExtendedRWSupported(Drive);
   tFATBPB DriveGeometry;

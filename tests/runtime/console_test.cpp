@@ -37,13 +37,16 @@ class Keyboard : public testing::Test {
 };
 
 TEST_F(Keyboard, KeysAndExtendedKeys) {
-  Type("a\n\x7f\x1b[A\x1b[6~\x1bx");
+  Type("a\n\x7f\x1b[A\x1b[6~\x1b[3~\x1bOP\x1b[15~\x1b[24~\x1bx");
   struct {
     int key;
     const char *what;
   } const expected[] = {
       {'a', "a"},  {13, "Enter"},   {8, "Backspace"}, {0, "Up, first half"},
       {72, "Up"},  {0, "Page Down, first half"},      {81, "Page Down"},
+      {0, "Delete, first half"},  {83, "Delete"},      {0, "F1, first half"},
+      {59, "F1"},  {0, "F5, first half"},              {63, "F5"},
+      {0, "F12, first half"},     {134, "F12"},
       {27, "ESC"}, {'x', "x after a lone ESC"},
   };
   for (const auto &e : expected) {

@@ -96,10 +96,13 @@ def run(folder: Path, commands: list, floppies: dict = None, config: dict = None
     drive 0 as well, whatever the letter, so the floppy mounted last by
     letter is the BIOS's drive A:. A key 0 or 1 mounts the image as that BIOS
     drive only, with no DOS drive letter: this is the one way to give the
-    BIOS a drive B:. `hard_disks` maps a DOS drive letter to (image, the
-    -size value of imgmount): DOSBox reads the image's first partition as
-    that drive and makes the disk BIOS drive 80h, which it serves through
-    CHS only (no function 15h, no extended functions). The commands start on
+    BIOS a drive B:. `hard_disks` maps a DOS drive letter, or a BIOS hard
+    disk number (2 is BIOS drive 80h, 3 is 81h), to an image or to (image,
+    the -size value of imgmount); without a size the image is taken as 255
+    heads of 63 sectors. A letter makes DOSBox read the image's first
+    partition as that drive; a number gives the disk to the BIOS only. DOSBox
+    serves its hard disks through CHS only (no function 15h, no extended
+    functions). The commands start on
     the folder's drive, which also keeps the end mark, so nothing but the
     commands touches an image through DOS. Returns when DOSBox has exited;
     raises DosboxError when it fails to start, ends early or is still
@@ -107,8 +110,12 @@ def run(folder: Path, commands: list, floppies: dict = None, config: dict = None
     folder = Path(folder).resolve()
     (folder / END_MARK).unlink(missing_ok=True)
     autoexec = []
-    for drive, (image, size) in (hard_disks or {}).items():
-        autoexec.append(f'IMGMOUNT {drive} "{Path(image).resolve()}" -t hdd -size {size}')
+    for drive, disk in (hard_disks or {}).items():
+        image, size = disk if isinstance(disk, tuple) else (disk, None)
+        if size is None:
+            size = f"512,63,255,{Path(image).stat().st_size // (512 * 63 * 255)}"
+        no_file_system = " -fs none" if isinstance(drive, int) else ""
+        autoexec.append(f'IMGMOUNT {drive} "{Path(image).resolve()}" -t hdd{no_file_system} -size {size}')
     autoexec.append(f'MOUNT {folder_drive} "{folder}"')
     for drive, image in (floppies or {}).items():
         no_file_system = " -fs none" if isinstance(drive, int) else ""

@@ -27,6 +27,14 @@ _QCODES = {
 }
 
 
+# Characters typed with the shift key held: the key that gives them unshifted.
+_SHIFTED = {":": "semicolon", "*": "8", "+": "equal", "?": "slash", "_": "minus", "!": "1"}
+
+
+# The block device name of the floppy in drive A:.
+FLOPPY_ID = "floppy0"
+
+
 class QemuError(Exception):
     pass
 
@@ -58,14 +66,17 @@ class Screen:
 class Qemu:
     """One emulated PC; use as a context manager so qemu always ends."""
 
-    def __init__(self, floppy=None, rtc_base=None, memory_mb=4, extra_args=()):
+    def __init__(self, floppy=None, rtc_base=None, memory_mb=4, hard_disk=None, extra_args=()):
         self.workdir = tempfile.mkdtemp(prefix="lorvex-qemu-")
         self.qmp_path = os.path.join(self.workdir, "qmp.sock")
         args = ["qemu-system-i386", "-nodefaults", "-vga", "std", "-display", "none",
                 "-m", str(memory_mb), "-no-reboot",
                 "-qmp", f"unix:{self.qmp_path},server=on,wait=off"]
         if floppy:
-            args += ["-drive", f"file={floppy},if=floppy,format=raw,index=0", "-boot", "a"]
+            args += ["-drive", f"file={floppy},if=floppy,format=raw,index=0,id={FLOPPY_ID}", "-boot", "a"]
+        if hard_disk:
+            # The first hard disk, BIOS drive 80h.
+            args += ["-drive", f"file={hard_disk},if=ide,format=raw,index=0"]
         if rtc_base:
             # clock=vm: the emulated clock runs with the emulated machine.
             args += ["-rtc", f"base={rtc_base},clock=vm"]
@@ -160,12 +171,34 @@ class Qemu:
         self.qmp("send-key", keys=keys, **{"hold-time": hold_ms})
 
     def type_text(self, text):
-        """Types plain text: letters, digits and a few punctuation keys."""
+        """Types plain text: letters (unshifted), digits and a few punctuation keys."""
         for ch in text:
             if ch.isalnum():
                 self.send_key(ch.lower())
+            elif ch in _SHIFTED:
+                self.send_key("shift", _SHIFTED[ch])
             else:
                 self.send_key(_QCODES[ch])
+
+    def change_floppy(self, image, read_only=False):
+        """Exchanges the floppy in drive A: for `image`, as a person would
+        (the drive's change line tells the BIOS)."""
+        self.qmp("blockdev-change-medium", device=FLOPPY_ID, filename=str(image), format="raw",
+                 **{"read-only-mode": "read-only" if read_only else "read-write"})
+
+    def bios_ticks(self):
+        """The BIOS timer count (BIOS data area 6Ch, 18.2 ticks a second)."""
+        return int.from_bytes(self.read_memory(0x46C, 4), "little")
+
+    def wait_guest_seconds(self, seconds, timeout=60):
+        """Waits until `seconds` have passed on the PC's own clock."""
+        start = self.bios_ticks()
+        self.wait_until(lambda: self.bios_ticks() - start >= seconds * 18.2, timeout,
+                        what=f"{seconds} s on the PC's clock")
+
+    def is_halted(self):
+        """True once the processor has stopped at a HLT."""
+        return "HLT=1" in self.qmp("human-monitor-command", **{"command-line": "info registers"})
 
     # ------------------------------------------------------------ waiting
 

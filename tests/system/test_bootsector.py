@@ -73,14 +73,14 @@ def test_follows_a_fragmented_chain_across_tracks(tmp_path, size_kb):
 
 
 def test_missing_program_is_reported(tmp_path):
-    image = pcbuild.fresh_demo_floppy(tmp_path)
+    image = pcbuild.fresh_rtdemo_floppy(tmp_path)
     subprocess.run(["mdel", "-i", image, "::RTDEMO.COM"], check=True)
     screen = boot_screen(image, "Press a key to restart")
     assert "Missing RTDEMO  COM" in screen.text()
 
 
 def test_broken_chain_is_reported(tmp_path):
-    image = pcbuild.fresh_demo_floppy(tmp_path)
+    image = pcbuild.fresh_rtdemo_floppy(tmp_path)
     cluster, fat = first_cluster_and_fat(image, b"RTDEMO  COM")
     data = bytearray(image.read_bytes())
     # Mark the program's second cluster free in FAT 1: the chain now leads

@@ -1,5 +1,6 @@
-"""rtdemo booted from the demo floppy by our boot sector on an emulated PC
-(qemu): each screen is read from video memory as the program goes on."""
+"""rtdemo booted by our boot sector from the demo floppy that starts it, on an
+emulated PC (qemu): each screen is read from video memory as the program
+goes on."""
 import datetime
 import re
 
@@ -29,7 +30,7 @@ BLUE_ON_RED = 0x41
 
 
 def boot(tmp_path, rtc_base="2024-02-29T13:45:30"):
-    return Qemu(pcbuild.fresh_demo_floppy(tmp_path), rtc_base=rtc_base)
+    return Qemu(pcbuild.fresh_rtdemo_floppy(tmp_path), rtc_base=rtc_base)
 
 
 def to_graphics_prompt(pc):
@@ -131,5 +132,4 @@ def test_graphics_pattern_key_echo_and_escape(tmp_path):
         pc.send_key("esc")
         pc.wait_for_mode(3)
         # Loaded by a boot sector, the program halts after main.
-        pc.wait_until(lambda: "HLT=1" in pc.qmp("human-monitor-command", **{"command-line": "info registers"}),
-                      what="the halt after main")
+        pc.wait_until(pc.is_halted, what="the halt after main")

@@ -4,10 +4,12 @@ Floppies are made by mkfs.fat; a boot sector file is a 512-byte sector laid
 out like a FAT12/FAT16 boot sector whose every part differs from what
 mkfs.fat writes, so that the tests can tell which bytes came from where.
 """
+import os
 import subprocess
 from pathlib import Path
 
 SECTOR = 512
+FILE_TIME = 1262304000  # 2010-01-01 00:00:00 UTC, the write time of every file put on a floppy
 KEPT = [range(11, 43), range(54, 62)]             # parameter block, FAT type text
 TAKEN = [range(0, 3), range(3, 11), range(43, 54), range(62, 512)]
 
@@ -21,7 +23,9 @@ def make_floppy(path: Path, kib: int = 1440, fat: int = 12, files: dict = None) 
     for name, data in (files or {}).items():
         source = path.parent / (name + ".src")
         source.write_bytes(data)
-        subprocess.run(["mcopy", "-i", str(path), str(source), "::" + name],
+        # A fixed time, so that floppies made a second apart are byte for byte alike.
+        os.utime(source, (FILE_TIME, FILE_TIME))
+        subprocess.run(["mcopy", "-m", "-i", str(path), str(source), "::" + name],
                        check=True, capture_output=True)
         source.unlink()
     return path

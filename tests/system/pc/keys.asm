@@ -3,8 +3,8 @@
 ;
 ;   KEYS text
 ;
-; Each character of text is one key; \e is ESC, \u the Up arrow, \\ a
-; backslash. The buffer holds 15 keys. Exit code 0, or 1 when the buffer
+; Each character of text is one key; \e is ESC, \r Enter, \u the Up arrow,
+; \\ a backslash. The buffer holds 15 keys. Exit code 0, or 1 when the buffer
 ; was full or an escape was unknown.
 
 bits 16
@@ -31,6 +31,9 @@ org 0x100
         je      .store
         mov     cx, 0x4800              ; Up: character 0, scan code 48h
         cmp     al, 'u'
+        je      .store
+        mov     cx, 0x1C0D              ; Enter
+        cmp     al, 'r'
         je      .store
         mov     cx, 0x2B5C              ; backslash
         cmp     al, '\'
