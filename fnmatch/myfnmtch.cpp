@@ -57,39 +57,52 @@ const char* BracketExpMatch(const char* p, char c, int nocase) {
   return IsFound != IsNegated ? p + 1 : nullptr;
 }
 
-int fnmatch(const char* pattern, const char* string, int flags) {
+namespace {
+
+// What Match found: a match; no match here; or no match here nor with any
+// later start that a star before it could still try, because the text (or,
+// in path mode, the part of it up to the next separator) ran out before the
+// pattern did. The last lets the stars before it stop trying further
+// positions, which keeps patterns of many stars from taking exponential time.
+// (A star in path mode never crosses a separator, and a separator of the
+// pattern always meets the text's next one, so a star before it that starts
+// later meets the same separator, or the same position after it.)
+enum tMatch { m_MATCH, m_NO_MATCH, m_NO_MATCH_LATER };
+
+tMatch Match(const char* p, const char* s, int flags) {
   const int IsNoEscape = flags & FNM_NOESCAPE, IsPathMode = flags & FNM_PATHNAME, IsNoCase = flags & FNM_CASEFOLD;
-  const char* p = pattern;
-  const char* s = string;
   for (;;) {
     char c = *p++;
     switch (c) {
       case 0:
-        return *s == 0 ? 0 : 1;
+        return *s == 0 ? m_MATCH : m_NO_MATCH;
 
       case '?':
-        if (!*s || (IsPathMode && IsSeparator(*s))) return 1;
+        if (!*s) return m_NO_MATCH_LATER;
+        if (IsPathMode && IsSeparator(*s)) return m_NO_MATCH;
         s++;
         continue;
 
       case '*':
         while (*p == '*') p++;
-        if (!*p) return IsPathMode && NextSeparator(s) ? 1 : 0;
+        if (!*p) return IsPathMode && NextSeparator(s) ? m_NO_MATCH : m_MATCH;
         if (IsPathMode && IsPatternSeparator(p, IsNoEscape)) {
           s = NextSeparator(s);
-          if (!s) return 1;
+          if (!s) return m_NO_MATCH;
           continue;  // the pattern's separator meets the text's
         }
         for (; *s; s++) {
-          if (fnmatch(p, s, flags) == 0) return 0;
-          if (IsPathMode && IsSeparator(*s)) return 1;
+          const tMatch Rest = Match(p, s, flags);
+          if (Rest != m_NO_MATCH) return Rest;
+          if (IsPathMode && IsSeparator(*s)) return m_NO_MATCH_LATER;
         }
-        return 1;
+        return m_NO_MATCH_LATER;  // every later start tries a part of these positions
 
       case '[':
-        if (!*s || (IsPathMode && IsSeparator(*s))) return 1;
+        if (!*s) return m_NO_MATCH_LATER;
+        if (IsPathMode && IsSeparator(*s)) return m_NO_MATCH;
         p = BracketExpMatch(p, *s, IsNoCase);
-        if (!p) return 1;
+        if (!p) return m_NO_MATCH;
         s++;
         continue;
 
@@ -105,15 +118,20 @@ int fnmatch(const char* pattern, const char* string, int flags) {
         [[fallthrough]];
 
       default:
+        if (!*s) return m_NO_MATCH_LATER;
         if (IsSeparator(c) && IsSeparator(*s)) {
           s++;
           continue;
         }
-        if (!*s || !IsSame(c, *s, IsNoCase)) return 1;
+        if (!IsSame(c, *s, IsNoCase)) return m_NO_MATCH;
         s++;
         continue;
     }
   }
 }
+
+}  // namespace
+
+int fnmatch(const char* pattern, const char* string, int flags) { return Match(pattern, string, flags) == m_MATCH ? 0 : 1; }
 
 }  // namespace lorvex
