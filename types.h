@@ -23,3 +23,13 @@ using ulong = uint32_t;
 using time_t = uint32_t;
 
 }  // namespace lorvex
+
+// The PC build passes up to three arguments in registers and lets the callee
+// pop the rest (smaller code at every call). Routines written in assembly keep
+// the plain stack convention instead (arguments pushed, caller pops): their
+// declarations carry LORVEX_ASMCALL. The host build's convention is untouched.
+#if defined(__i386__)
+#define LORVEX_ASMCALL __attribute__((cdecl, regparm(0)))
+#else
+#define LORVEX_ASMCALL
+#endif

@@ -20,8 +20,14 @@ set(LORVEX_PC ON CACHE BOOL "Configured as the PC (real-mode) build" FORCE)
 
 # -Os keeps the code segment small; -g stays in the ELF files only (handy with
 # a debugger attached to qemu) and never reaches the program files.
+# -mregparm=3 -mrtd pass the first three arguments in registers and let the
+# callee pop the others (assembly routines opt out with LORVEX_ASMCALL, see
+# types.h); -mpreferred-stack-boundary=2 keeps the stack 4-byte aligned
+# instead of 16, so frames need no padding. Together they take about a tenth
+# off every program's code.
 set(_lorvex_pc_flags
   "-m16 -march=i386 -Os -g -ffreestanding -fno-exceptions -fno-rtti"
+  "-mregparm=3 -mrtd -mpreferred-stack-boundary=2"
   "-fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-pic"
   "-fno-stack-protector -nostdlib -ffunction-sections -fdata-sections")
 string(JOIN " " _lorvex_pc_flags ${_lorvex_pc_flags})

@@ -32,7 +32,7 @@ static_assert(sizeof(SREGS) == 8);
 // the call in *segregs; the caller's DS and ES are restored. Returns AX.
 // Interrupts 25h and 26h, which return with an extra word on the stack, are
 // balanced.
-int int86x(int intno, REGS *inregs, REGS *outregs, SREGS *segregs);
+LORVEX_ASMCALL int int86x(int intno, REGS *inregs, REGS *outregs, SREGS *segregs);
 
 // int86x with the current segment registers.
 int int86(int intno, REGS *inregs, REGS *outregs);

@@ -12,7 +12,8 @@ namespace lorvex {
 int IsLoadedByBootsector = 1;
 int FATBootDiskHint = -1;
 
-[[noreturn]] void cstart(int isLoadedByBootsector);
+// Called from the entry code (startup/c0.asm), which pushes the argument.
+[[noreturn]] LORVEX_ASMCALL void cstart(int isLoadedByBootsector);
 
 namespace {
 
@@ -88,7 +89,7 @@ void DosDiskReset() {
 
 // Called once by the entry code with DS = SS = the data segment, the stack
 // set up and the zero-initialised data cleared. Never returns.
-[[noreturn]] void cstart(int isLoadedByBootsector) {
+[[noreturn]] LORVEX_ASMCALL void cstart(int isLoadedByBootsector) {
   IsLoadedByBootsector = isLoadedByBootsector;
   if (IsLoadedByBootsector) {
     FATBootDiskHint = DriveFromBootSector();

@@ -29,7 +29,8 @@ def mdir_entries(image, start=0, folder=""):
         name = line[:8].strip() + ("." + line[9:12].strip() if line[9:12].strip() else "")
         if name in (".", ".."):
             continue
-        entries.append((name, None if fields[0] == "<DIR>" else int(fields[0]), f"{fields[1]} {fields[2]}"))
+        hour, minute = fields[2].split(":")  # mdir pads the hour with a blank, the shell with a zero
+        entries.append((name, None if fields[0] == "<DIR>" else int(fields[0]), f"{fields[1]} {int(hour):02}:{minute}"))
     return entries
 
 
