@@ -43,9 +43,16 @@ static uint8 FindOpenMode(const char* mode) {
 }
 
 // Stores the result and gives the int result of an operation.
-static int Finish(tIORes* pIORes, tIORes Res) {
+[[gnu::noinline]] static int Finish(tIORes* pIORes, tIORes Res) {
   *pIORes = Res;
   return Res == ior_OK;
+}
+
+// The entry test of the operations on an open record: ior_INVALID_ARGUMENT
+// for a missing instance or record, else CheckFileUsable's code.
+[[gnu::noinline]] static tIORes CheckFileArgs(const tFATFS* pFATFS, const tFATFile* pFATFile) {
+  if (!pFATFS || !pFATFile) return ior_INVALID_ARGUMENT;
+  return CheckFileUsable(pFATFile);
 }
 
 // ---------------------------------------------------------------- record state
@@ -67,22 +74,23 @@ tIORes CheckFileMedium(tFATFS* pFATFS, const tFATFile* pFATFile) {
 }
 
 tIORes FlushFileBuffer(tFATFS* pFATFS, tFATFile* pFATFile) {
-  if (pFATFile->BufferedDataState != fbds_VALID_UNFLUSHED) return RecordFileResult(pFATFile, ior_OK);
-  tIORes Res = CheckFileMedium(pFATFS, pFATFile);
-  if (Res == ior_OK) {
-    const uint8 DiskNo = uint8(pFATFile->DiskNo);
-    const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-    const uint32 ClusterNo = pFATFile->CurrentClusterNo;
-    if (ClusterNo < 2 || ClusterNo > pDisk->ClustersCount + 1 ||
-        pFATFile->CurrentSectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
-      Res = ior_MEMORY_CORRUPTED;  // the buffer's position never leaves the chain
-    else
-      Res = DiskWriteSectorLBA(pFATFS, DiskNo, GetClusterLBA(&pDisk->BPB, ClusterNo) + pFATFile->CurrentSectorNo, 1,
-                               pFATFile->aSector);
+  tIORes Res = ior_OK;
+  if (pFATFile->BufferedDataState == fbds_VALID_UNFLUSHED) {
+    Res = CheckFileMedium(pFATFS, pFATFile);
+    if (Res == ior_OK) {
+      const uint8 DiskNo = uint8(pFATFile->DiskNo);
+      const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+      const uint32 ClusterNo = pFATFile->CurrentClusterNo;
+      if (ClusterNo < 2 || ClusterNo > pDisk->ClustersCount + 1 ||
+          pFATFile->CurrentSectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
+        Res = ior_MEMORY_CORRUPTED;  // the buffer's position never leaves the chain
+      else
+        Res = DiskWriteSectorLBA(pFATFS, DiskNo, GetClusterLBA(&pDisk->BPB, ClusterNo) + pFATFile->CurrentSectorNo,
+                                 1, pFATFile->aSector);
+    }
+    if (Res == ior_OK) pFATFile->BufferedDataState = fbds_VALID;
   }
-  RecordFileResult(pFATFile, Res);
-  if (Res == ior_OK) pFATFile->BufferedDataState = fbds_VALID;
-  return Res;
+  return RecordFileResult(pFATFile, Res);
 }
 
 // ---------------------------------------------------------------- open-file search
@@ -124,16 +132,10 @@ static tIORes TruncateFoundFile(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
 static tIORes CreateFoundFile(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   if (!pFound->pLastNamePart) return ior_MEMORY_CORRUPTED;
   tFATDirectoryEntry* pEntry = &pFound->DirEntry;
+  *pEntry = tFATDirectoryEntry{};  // no cluster, size 0, no creation or access date
   if (!_8Dot3NameToDirEntryName(pFound->pLastNamePart, pEntry, 0)) return ior_BAD_NAME;
   pEntry->Attribute = dea_ARCHIVE;
-  pEntry->WinNTreserved = 0;
-  pEntry->CreationTimeSecTenths = 0;
-  pEntry->CreationTime2Secs = 0;
-  pEntry->CreationDate = 0;
-  pEntry->LastAccessDate = 0;
   StampWriteTime(pFATFS, pEntry);
-  SetDirEntryFirstClusterNo(pEntry, 0);
-  pEntry->Size = 0;
   // The lookup's walk found where the entry goes, and nothing has changed
   // the directory since: no second walk.
   pFound->ReadDirState = pFound->FreeSlotState;
@@ -159,66 +161,49 @@ static tIORes PrepareFileEntry(tFATFS* pFATFS, const char* filename, uint8 OpenM
   return ior_OK;
 }
 
-tFATFile* FAT_fopen(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, const char* filename, const char* mode) {
-  if (!pIORes) return nullptr;
-  if (!pFATFS || !filename || !mode) {
-    *pIORes = ior_INVALID_ARGUMENT;
-    return nullptr;
-  }
-  if (!pFATFile) {
-    *pIORes = ior_NO_MEM;  // no record could be had
-    return nullptr;
-  }
+// The body of FAT_fopen: its result code.
+static tIORes OpenFile(tFATFS* pFATFS, tFATFile* pFATFile, const char* filename, const char* mode) {
+  if (!pFATFS || !filename || !mode) return ior_INVALID_ARGUMENT;
+  if (!pFATFile) return ior_NO_MEM;  // no record could be had
   const uint8 OpenMode = FindOpenMode(mode);
-  if (OpenMode == 0) {
-    *pIORes = ior_INVALID_ARGUMENT;
-    return nullptr;
-  }
+  if (OpenMode == 0) return ior_INVALID_ARGUMENT;
   pFATFile->OpenMode = tFileOpenMode(OpenMode);
 
   tFindDirEntryRes Found;
   tIORes Res = PrepareFileEntry(pFATFS, filename, OpenMode, &Found);
-  if (Res != ior_OK) {
-    *pIORes = Res;
-    return nullptr;
-  }
+  if (Res != ior_OK) return Res;
 
+  // Every field but the few set here starts at zero: no position, no
+  // buffered sector, no cluster walked to yet, no error.
+  __builtin_memset(pFATFile, 0, offsetof(tFATFile, aSector));
+  pFATFile->OpenMode = tFileOpenMode(OpenMode);
   pFATFile->IsOpen = 1;
-  pFATFile->BufferedDataState = fbds_INVALID;
-  pFATFile->IsTimeUpdateNeeded = 0;
   pFATFile->DiskNo = Found.DiskNo;
   pFATFile->VolumeSerialNumber = pFATFS->aLogicDisks[Found.DiskNo].VolumeSerialNumber;
   pFATFile->FileSize = Found.DirEntry.Size;
-  pFATFile->FilePosition = 0;
-  pFATFile->LastClusterNo = 0;
-  pFATFile->CurClusterOrdinalNo = 0;
   pFATFile->FirstClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
-  pFATFile->CurrentClusterNo = 0;
-  pFATFile->CurrentSectorNo = 0;
-  pFATFile->SectorPosition = 0;
   pFATFile->DirClusterNo = Found.DirClusterNo;
   pFATFile->ReadDirState = Found.ReadDirState;
   pFATFile->DirectoryEntry = Found.DirEntry;
-  pFATFile->IsPermanentError = 0;
-  pFATFile->ErrorCode = ior_OK;
 
   Res = SeekFile(pFATFS, pFATFile, 0);  // reads the first sector of a non-empty file
-  *pIORes = Res;
-  if (Res != ior_OK) {
-    pFATFile->IsOpen = 0;  // a failed open never counts as an open file
-    return nullptr;
-  }
-  return pFATFile;
+  if (Res != ior_OK) pFATFile->IsOpen = 0;  // a failed open never counts as an open file
+  return Res;
+}
+
+tFATFile* FAT_fopen(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, const char* filename, const char* mode) {
+  if (!pIORes) return nullptr;
+  *pIORes = OpenFile(pFATFS, pFATFile, filename, mode);
+  return *pIORes == ior_OK ? pFATFile : nullptr;
 }
 
 // ---------------------------------------------------------------- flush and close
 
 int FAT_fflush(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pFATFile) return Finish(pIORes, ior_INVALID_ARGUMENT);
-  const tIORes Res = CheckFileUsable(pFATFile);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  return Finish(pIORes, FlushFileBuffer(pFATFS, pFATFile));
+  tIORes Res = CheckFileArgs(pFATFS, pFATFile);
+  if (Res == ior_OK) Res = FlushFileBuffer(pFATFS, pFATFile);
+  return Finish(pIORes, Res);
 }
 
 int FAT_fclose(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
@@ -241,24 +226,25 @@ int FAT_fclose(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
 
 // ---------------------------------------------------------------- queries
 
-int FAT_ftell(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32* pPosition) {
-  if (pPosition) *pPosition = 0;
+// FAT_ftell and FAT_fsize: reports the record's field *pField in *pValue.
+static int ReportFileValue(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32* pValue,
+                           uint32 tFATFile::*pField) {
+  if (pValue) *pValue = 0;
   if (!pIORes) return 0;
-  if (!pFATFS || !pFATFile || !pPosition) return Finish(pIORes, ior_INVALID_ARGUMENT);
-  const tIORes Res = CheckFileUsable(pFATFile);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  *pPosition = pFATFile->FilePosition;
-  return Finish(pIORes, RecordFileResult(pFATFile, ior_OK));
+  tIORes Res = pValue ? CheckFileArgs(pFATFS, pFATFile) : ior_INVALID_ARGUMENT;
+  if (Res == ior_OK) {
+    *pValue = pFATFile->*pField;
+    Res = RecordFileResult(pFATFile, ior_OK);
+  }
+  return Finish(pIORes, Res);
+}
+
+int FAT_ftell(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32* pPosition) {
+  return ReportFileValue(pFATFS, pIORes, pFATFile, pPosition, &tFATFile::FilePosition);
 }
 
 int FAT_fsize(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32* pSize) {
-  if (pSize) *pSize = 0;
-  if (!pIORes) return 0;
-  if (!pFATFS || !pFATFile || !pSize) return Finish(pIORes, ior_INVALID_ARGUMENT);
-  const tIORes Res = CheckFileUsable(pFATFile);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  *pSize = pFATFile->FileSize;
-  return Finish(pIORes, RecordFileResult(pFATFile, ior_OK));
+  return ReportFileValue(pFATFS, pIORes, pFATFile, pSize, &tFATFile::FileSize);
 }
 
 int FAT_feof(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int* pIsEOF) {
@@ -275,10 +261,9 @@ int FAT_feof(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int* pIsEOF) {
 
 int FAT_fseek(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32 Position) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pFATFile) return Finish(pIORes, ior_INVALID_ARGUMENT);
-  const tIORes Res = CheckFileUsable(pFATFile);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  return Finish(pIORes, SeekFile(pFATFS, pFATFile, Position));
+  tIORes Res = CheckFileArgs(pFATFS, pFATFile);
+  if (Res == ior_OK) Res = SeekFile(pFATFS, pFATFile, Position);
+  return Finish(pIORes, Res);
 }
 
 void FAT_rewind(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {

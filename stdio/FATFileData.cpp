@@ -16,6 +16,12 @@ namespace lorvex {
 
 inline constexpr uint32 MaxFileSize = 0xFFFFFFFF;
 
+// RecordFileResult, called rather than inlined at each of the many places
+// that record an outcome.
+[[gnu::noinline]] static tIORes RecordResult(tFATFile* pFATFile, tIORes Res) {
+  return RecordFileResult(pFATFile, Res);
+}
+
 static void SetPosition(tFATFile* pFATFile, uint32 Position) {
   pFATFile->FilePosition = Position;
   pFATFile->SectorPosition = uint16(Position % SectorSize);
@@ -34,13 +40,13 @@ static uint32 ClustersFor(uint32 Size, uint32 BytesPerCluster) {
 
 tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   if (FileGrowthAmount == 0) return ior_OK;
-  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   // Growth allocates clusters and writes the entry: only on the file's own volume.
   tIORes Res = CheckFileMedium(pFATFS, pFATFile);
-  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
+  if (Res != ior_OK) return RecordResult(pFATFile, Res);
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
   const uint32 SectorsPerCluster = pFATFS->aLogicDisks[DiskNo].BPB.BPB1.SectorsPerCluster;
-  if (SectorsPerCluster == 0) return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
+  if (SectorsPerCluster == 0) return RecordResult(pFATFile, ior_MEMORY_CORRUPTED);
   const uint32 BytesPerCluster = SectorsPerCluster * SectorSize;
   const uint32 NewSize = pFATFile->FileSize + FileGrowthAmount;
   const uint32 ClustersToAdd = ClustersFor(NewSize, BytesPerCluster) - ClustersFor(pFATFile->FileSize, BytesPerCluster);
@@ -53,14 +59,14 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   uint32 NewLastClusterNo = pFATFile->LastClusterNo;
   if (ClustersToAdd > 0) {
     Res = GrowClusterChain(pFATFS, DiskNo, &Start, &NewLastClusterNo, ClustersToAdd);
-    if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // ior_NO_SPACE: nothing stays allocated
+    if (Res != ior_OK) return RecordResult(pFATFile, Res);  // ior_NO_SPACE: nothing stays allocated
   }
 
   tFATDirectoryEntry Entry = pFATFile->DirectoryEntry;
   Entry.Size = NewSize;
   if (HadNoCluster) SetDirEntryFirstClusterNo(&Entry, Start);
   Res = WriteDirEntry(pFATFS, &pFATFile->ReadDirState, &Entry, 0);
-  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // the record keeps its old size
+  if (Res != ior_OK) return RecordResult(pFATFile, Res);  // the record keeps its old size
 
   if (HadNoCluster) {
     pFATFile->FirstClusterNo = pFATFile->CurrentClusterNo = Start;
@@ -69,7 +75,7 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   pFATFile->DirectoryEntry = Entry;
   pFATFile->FileSize = NewSize;
   pFATFile->LastClusterNo = NewLastClusterNo;
-  return RecordFileResult(pFATFile, ior_OK);
+  return RecordResult(pFATFile, ior_OK);
 }
 
 // ---------------------------------------------------------------- positioning
@@ -120,7 +126,7 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
   if (Res == ior_OK) Res = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), LBA, 1, pFATFile->aSector);
   pFATFile->BufferedDataState = Res == ior_OK ? fbds_VALID : fbds_INVALID;
   if (Res == ior_OK) SetPosition(pFATFile, Position);
-  return RecordFileResult(pFATFile, Res);
+  return RecordResult(pFATFile, Res);
 }
 
 // ior_OK when the file's volume is the one mounted on its disk (the test
@@ -128,9 +134,9 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
 // another volume has been mounted there since the file was opened. Recorded.
 static tIORes CheckFileVolume(tFATFS* pFATFS, tFATFile* pFATFile) {
   if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax)
-    return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
+    return RecordResult(pFATFile, ior_MEMORY_CORRUPTED);
   if (pFATFile->VolumeSerialNumber != pFATFS->aLogicDisks[pFATFile->DiskNo].VolumeSerialNumber)
-    return RecordFileResult(pFATFile, ior_ERR_MEDIA_CHANGED);
+    return RecordResult(pFATFile, ior_ERR_MEDIA_CHANGED);
   return ior_OK;
 }
 
@@ -140,14 +146,14 @@ tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
   const int IsSameSector = pFATFile->FilePosition / SectorSize == Position / SectorSize;
 
   if (Position > pFATFile->FileSize) {
-    if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+    if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
     if (!IsSameSector && (Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
     Res = GrowFile(pFATFS, pFATFile, Position - pFATFile->FileSize);
     if (Res != ior_OK) return Res;
     pFATFile->IsTimeUpdateNeeded = 1;
     if (!IsSameSector) pFATFile->BufferedDataState = fbds_INVALID;
     SetPosition(pFATFile, Position);  // nothing is read: the new clusters are not cleared
-    return RecordFileResult(pFATFile, ior_OK);
+    return RecordResult(pFATFile, ior_OK);
   }
 
   if (Position == pFATFile->FileSize) {
@@ -157,12 +163,12 @@ tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
       pFATFile->BufferedDataState = fbds_INVALID;
     }
     SetPosition(pFATFile, Position);
-    return RecordFileResult(pFATFile, ior_OK);
+    return RecordResult(pFATFile, ior_OK);
   }
 
   if (pFATFile->BufferedDataState != fbds_INVALID && IsSameSector) {
     SetPosition(pFATFile, Position);
-    return RecordFileResult(pFATFile, ior_OK);
+    return RecordResult(pFATFile, ior_OK);
   }
   if ((Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
   return LoadSectorAt(pFATFS, pFATFile, Position);
@@ -227,13 +233,13 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
       } else {
         Res = DiskReadSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
       }
-      if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
+      if (Res != ior_OK) return RecordResult(pFATFile, Res);
       SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
       *pMovedCount += RunCount;
       RunCount = 0;
     }
-    if (NextNo == SectorsCount) return RecordFileResult(pFATFile, ior_OK);
-    if (LocateRes != ior_OK) return RecordFileResult(pFATFile, LocateRes);
+    if (NextNo == SectorsCount) return RecordResult(pFATFile, ior_OK);
+    if (LocateRes != ior_OK) return RecordResult(pFATFile, LocateRes);
     if (RunCount == 0) RunLBA = LBA;
     RunCount++;
   }
@@ -294,7 +300,7 @@ size_t FAT_fread(tFATFS* pFATFS, tIORes* pIORes, void* ptr, size_t size, size_t 
   const uint32 Remaining = pFATFile->FileSize - pFATFile->FilePosition;
   if (Bytes > Remaining) Bytes = Remaining - Remaining % size;
   if (Bytes == 0) {
-    *pIORes = RecordFileResult(pFATFile, ior_OK);  // the end of a file is no error
+    *pIORes = RecordResult(pFATFile, ior_OK);  // the end of a file is no error
     return 0;
   }
 
@@ -329,7 +335,7 @@ size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, 
   const int IsCut = Bytes > Room;
   if (IsCut) Bytes = Room - Room % size;
   if (Bytes == 0) {
-    *pIORes = IsCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordFileResult(pFATFile, ior_OK);
+    *pIORes = IsCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordResult(pFATFile, ior_OK);
     return 0;
   }
 
@@ -347,7 +353,7 @@ size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, 
   // The caller's bytes are only read: the cast serves the one mover of both ways.
   size_t Done = 0;
   Res = MoveFileBytes(pFATFS, pFATFile, 1, static_cast<uint8*>(const_cast<void*>(ptr)), Bytes, &Done);
-  if (Res == ior_OK && IsCut) Res = RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+  if (Res == ior_OK && IsCut) Res = RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   *pIORes = Res;
   return Done / size;
 }
