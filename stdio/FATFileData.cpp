@@ -140,36 +140,41 @@ static tIORes CheckFileVolume(tFATFS* pFATFS, tFATFile* pFATFile) {
   return ior_OK;
 }
 
+// Moves the position on to Position; ior_OK is recorded. Leaving the
+// buffered sector writes it back when it holds changes and empties the
+// buffer; nothing is read (what comes next may cover the next sector whole).
+static tIORes AdvancePosition(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+  if (pFATFile->FilePosition / SectorSize != Position / SectorSize) {
+    const tIORes Res = FlushFileBuffer(pFATFS, pFATFile);
+    if (Res != ior_OK) return Res;
+    pFATFile->BufferedDataState = fbds_INVALID;
+  }
+  SetPosition(pFATFile, Position);
+  return RecordResult(pFATFile, ior_OK);
+}
+
 tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
   tIORes Res = CheckFileVolume(pFATFS, pFATFile);
   if (Res != ior_OK) return Res;
-  const int IsSameSector = pFATFile->FilePosition / SectorSize == Position / SectorSize;
 
   if (Position > pFATFile->FileSize) {
     if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
-    if (!IsSameSector && (Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
+    // A buffered sector that the position leaves is written before the
+    // growth; it stays in the buffer when the growth fails.
+    if (pFATFile->FilePosition / SectorSize != Position / SectorSize &&
+        (Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK)
+      return Res;
     Res = GrowFile(pFATFS, pFATFile, Position - pFATFile->FileSize);
     if (Res != ior_OK) return Res;
-    pFATFile->IsTimeUpdateNeeded = 1;
-    if (!IsSameSector) pFATFile->BufferedDataState = fbds_INVALID;
-    SetPosition(pFATFile, Position);  // nothing is read: the new clusters are not cleared
-    return RecordResult(pFATFile, ior_OK);
+    pFATFile->IsTimeUpdateNeeded = 1;  // Position is the end of the file now
   }
 
-  if (Position == pFATFile->FileSize) {
-    // Nothing is read: the end of a file may lie in a cluster it does not have yet.
-    if (!IsSameSector) {
-      if ((Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
-      pFATFile->BufferedDataState = fbds_INVALID;
-    }
-    SetPosition(pFATFile, Position);
-    return RecordResult(pFATFile, ior_OK);
-  }
-
-  if (pFATFile->BufferedDataState != fbds_INVALID && IsSameSector) {
-    SetPosition(pFATFile, Position);
-    return RecordResult(pFATFile, ior_OK);
-  }
+  // Nothing is read at the end of the file (it may lie in a cluster the file
+  // does not have yet; new clusters are not cleared), nor when the buffer
+  // holds the position's sector.
+  if (Position == pFATFile->FileSize ||
+      (pFATFile->BufferedDataState != fbds_INVALID && pFATFile->FilePosition / SectorSize == Position / SectorSize))
+    return AdvancePosition(pFATFS, pFATFile, Position);
   if ((Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
   return LoadSectorAt(pFATFS, pFATFile, Position);
 }
@@ -184,19 +189,6 @@ static tIORes ItemBytes(size_t size, size_t n, size_t* pBytes) {
 static size_t ChunkInSector(const tFATFile* pFATFile, size_t BytesLeft) {
   const size_t Room = SectorSize - pFATFile->SectorPosition;
   return BytesLeft < Room ? BytesLeft : Room;
-}
-
-// Moves the position on to Position. Leaving the buffered sector writes it
-// back when it holds changes and empties the buffer; nothing is read (what
-// comes next may cover the next sector whole).
-static tIORes AdvancePosition(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
-  if (pFATFile->FilePosition / SectorSize != Position / SectorSize) {
-    const tIORes Res = FlushFileBuffer(pFATFS, pFATFile);
-    if (Res != ior_OK) return Res;
-    pFATFile->BufferedDataState = fbds_INVALID;
-  }
-  SetPosition(pFATFile, Position);
-  return ior_OK;
 }
 
 // Moves SectorsCount whole sectors of the file, from its position (at the
@@ -268,13 +260,12 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
     if (Res != ior_OK) break;
     const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
     uint8* pInBuffer = pFATFile->aSector + pFATFile->SectorPosition;
+    uint8* pInCaller = pBytes + Done;
     if (IsWrite) {
-      __builtin_memcpy(pInBuffer, pBytes + Done, Chunk);
       pFATFile->BufferedDataState = fbds_VALID_UNFLUSHED;
       pFATFile->IsTimeUpdateNeeded = 1;
-    } else {
-      __builtin_memcpy(pBytes + Done, pInBuffer, Chunk);
     }
+    __builtin_memcpy(IsWrite ? pInBuffer : pInCaller, IsWrite ? pInCaller : pInBuffer, Chunk);
     Done += Chunk;
     Res = AdvancePosition(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));
   }
@@ -283,35 +274,12 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
   return SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
 }
 
-size_t FAT_fread(tFATFS* pFATFS, tIORes* pIORes, void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
+// The body of FAT_fread (IsWrite 0) and FAT_fwrite: moves whole items
+// between pBytes and the file at its position.
+static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t size, size_t n, tFATFile* pFATFile,
+                        int IsWrite) {
   if (!pIORes) return 0;
-  if (!pFATFS || !ptr || !pFATFile) {
-    *pIORes = ior_INVALID_ARGUMENT;
-    return 0;
-  }
-  tIORes Res = CheckFileUsable(pFATFile);
-  size_t Bytes = 0;
-  if (Res == ior_OK) Res = ItemBytes(size, n, &Bytes);
-  if (Res != ior_OK) {
-    *pIORes = Res;
-    return 0;
-  }
-  // Whole items only, and not past the end.
-  const uint32 Remaining = pFATFile->FileSize - pFATFile->FilePosition;
-  if (Bytes > Remaining) Bytes = Remaining - Remaining % size;
-  if (Bytes == 0) {
-    *pIORes = RecordResult(pFATFile, ior_OK);  // the end of a file is no error
-    return 0;
-  }
-
-  size_t Done = 0;
-  *pIORes = MoveFileBytes(pFATFS, pFATFile, 0, static_cast<uint8*>(ptr), Bytes, &Done);
-  return Done / size;
-}
-
-size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
-  if (!pIORes) return 0;
-  if (!pFATFS || !ptr || !pFATFile) {
+  if (!pFATFS || !pBytes || !pFATFile) {
     *pIORes = ior_INVALID_ARGUMENT;
     return 0;
   }
@@ -321,8 +289,8 @@ size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, 
   // unseen by the other (its size and chain would be stale, and the close of
   // either could undo the other's growth). A read-only entry refuses writing
   // in any case.
-  if (Res == ior_OK && (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE) ||
-                        (pFATFile->DirectoryEntry.Attribute & dea_READ_ONLY)))
+  if (IsWrite && Res == ior_OK &&
+      (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE) || (pFATFile->DirectoryEntry.Attribute & dea_READ_ONLY)))
     Res = ior_PROHIBITED;
   size_t Bytes = 0;
   if (Res == ior_OK) Res = ItemBytes(size, n, &Bytes);
@@ -330,19 +298,22 @@ size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, 
     *pIORes = Res;
     return 0;
   }
-  // A file cannot pass 4 GiB - 1: write the whole items that fit.
-  const uint32 Room = MaxFileSize - pFATFile->FilePosition;
+  // Whole items only: a read stops at the end of the file; a file cannot
+  // pass 4 GiB - 1, so a write moves the items that fit.
+  const uint32 Room = (IsWrite ? MaxFileSize : pFATFile->FileSize) - pFATFile->FilePosition;
   const int IsCut = Bytes > Room;
   if (IsCut) Bytes = Room - Room % size;
+  const int IsWriteCut = IsWrite && IsCut;
   if (Bytes == 0) {
-    *pIORes = IsCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordResult(pFATFile, ior_OK);
+    // The end of a file is no error for a read.
+    *pIORes = IsWriteCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordResult(pFATFile, ior_OK);
     return 0;
   }
 
   // All clusters at once, before any data is copied: a full volume leaves
   // the file as it was.
   const uint32 End = pFATFile->FilePosition + uint32(Bytes);
-  if (End > pFATFile->FileSize) {
+  if (IsWrite && End > pFATFile->FileSize) {
     Res = GrowFile(pFATFS, pFATFile, End - pFATFile->FileSize);
     if (Res != ior_OK) {
       *pIORes = Res;
@@ -350,12 +321,20 @@ size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, 
     }
   }
 
-  // The caller's bytes are only read: the cast serves the one mover of both ways.
   size_t Done = 0;
-  Res = MoveFileBytes(pFATFS, pFATFile, 1, static_cast<uint8*>(const_cast<void*>(ptr)), Bytes, &Done);
-  if (Res == ior_OK && IsCut) Res = RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+  Res = MoveFileBytes(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done);
+  if (Res == ior_OK && IsWriteCut) Res = RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   *pIORes = Res;
   return Done / size;
+}
+
+size_t FAT_fread(tFATFS* pFATFS, tIORes* pIORes, void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
+  return MoveItems(pFATFS, pIORes, static_cast<uint8*>(ptr), size, n, pFATFile, 0);
+}
+
+size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
+  // The caller's bytes are only read: the cast serves the one mover of both ways.
+  return MoveItems(pFATFS, pIORes, static_cast<uint8*>(const_cast<void*>(ptr)), size, n, pFATFile, 1);
 }
 
 }  // namespace lorvex
