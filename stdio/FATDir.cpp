@@ -126,50 +126,49 @@ void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo
   pReadDirState->CycleMarkClusterNo = pReadDirState->CurrentClusterNo;
 }
 
-// One entry forward; see AdvanceDirPosition.
+// One entry forward; see AdvanceDirPosition. The cursor changes only where
+// a step has succeeded.
 static tIORes AdvanceForward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
   if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
+  const uint16 Position = uint16(pReadDirState->SectorPosition + sizeof(tFATDirectoryEntry));
+  if (Position < SectorSize) {
+    pReadDirState->SectorPosition = Position;
+    return ior_OK;
+  }
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
-  tReadDirState State = *pReadDirState;
-  State.SectorPosition = uint16(State.SectorPosition + sizeof(tFATDirectoryEntry));
-  if (State.SectorPosition < SectorSize) {
-    *pReadDirState = State;
+  const uint32 ClusterNo = pReadDirState->CurrentClusterNo;
+  const uint32 SectorNo = pReadDirState->CurrentSectorNo + 1;
+  const uint32 SectorsCount = ClusterNo == 0 ? GetRootDirSectorsCount(&pDisk->BPB) : pDisk->BPB.BPB1.SectorsPerCluster;
+  if (SectorNo < SectorsCount) {
+    pReadDirState->CurrentSectorNo = SectorNo;
+    pReadDirState->SectorPosition = 0;
     return ior_OK;
   }
-  State.SectorPosition = 0;
-  State.CurrentSectorNo++;
-
-  if (State.CurrentClusterNo == 0) {
-    if (State.CurrentSectorNo >= GetRootDirSectorsCount(&pDisk->BPB))
-      pReadDirState->IsEndReached = 1;  // the position stays on the last entry
-    else
-      *pReadDirState = State;
-    return ior_OK;
-  }
-  if (State.CurrentSectorNo < pDisk->BPB.BPB1.SectorsPerCluster) {
-    *pReadDirState = State;
+  // The position stays on the last entry of the fixed root or of the chain.
+  if (ClusterNo == 0) {
+    pReadDirState->IsEndReached = 1;
     return ior_OK;
   }
 
   uint32 Next;
-  const tIORes Res = GetFATEntry(pFATFS, uint8(State.DiskNo), State.CurrentClusterNo, &Next);
+  const tIORes Res = GetFATEntry(pFATFS, uint8(pReadDirState->DiskNo), ClusterNo, &Next);
   if (Res != ior_OK) return Res;
-  switch (GetFATEntryType(pDisk->FATType, Next)) {
-    case fet_CLUSTER:
-      // A directory with more clusters than the volume has runs in a cycle.
-      if (State.CurClusterOrdinalNo + 1 >= pDisk->ClustersCount) return ior_FS_DAMAGED;
-      State.CurClusterOrdinalNo++;
-      if (IsChainCycleAt(&State.CycleMarkClusterNo, State.CurClusterOrdinalNo, Next)) return ior_FS_DAMAGED;
-      State.CurrentClusterNo = Next;
-      State.CurrentSectorNo = 0;
-      *pReadDirState = State;
-      return ior_OK;
-    case fet_LAST_CLUSTER:
-      pReadDirState->IsEndReached = 1;
-      return ior_OK;
-    default:
-      return ior_FS_DAMAGED;
+  const tFATEntryType Type = GetFATEntryType(pDisk->FATType, Next);
+  if (Type == fet_LAST_CLUSTER) {
+    pReadDirState->IsEndReached = 1;
+    return ior_OK;
   }
+  if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
+  // A directory with more clusters than the volume has runs in a cycle.
+  const uint32 OrdinalNo = pReadDirState->CurClusterOrdinalNo + 1;
+  uint32 CycleMark = pReadDirState->CycleMarkClusterNo;
+  if (OrdinalNo >= pDisk->ClustersCount || IsChainCycleAt(&CycleMark, OrdinalNo, Next)) return ior_FS_DAMAGED;
+  pReadDirState->CycleMarkClusterNo = CycleMark;
+  pReadDirState->CurClusterOrdinalNo = OrdinalNo;
+  pReadDirState->CurrentClusterNo = Next;
+  pReadDirState->CurrentSectorNo = 0;
+  pReadDirState->SectorPosition = 0;
+  return ior_OK;
 }
 
 // One entry back; see AdvanceDirPosition.
@@ -178,31 +177,31 @@ static tIORes AdvanceBackward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
     pReadDirState->IsEndReached = 0;  // the position already is the last entry
     return ior_OK;
   }
+  if (pReadDirState->SectorPosition > 0) {
+    pReadDirState->SectorPosition = uint16(pReadDirState->SectorPosition - sizeof(tFATDirectoryEntry));
+    return ior_OK;
+  }
+  const uint16 LastPosition = uint16(SectorSize - sizeof(tFATDirectoryEntry));
+  if (pReadDirState->CurrentSectorNo > 0) {
+    pReadDirState->CurrentSectorNo--;
+    pReadDirState->SectorPosition = LastPosition;
+    return ior_OK;
+  }
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
-  tReadDirState State = *pReadDirState;
-  if (State.SectorPosition > 0) {
-    State.SectorPosition = uint16(State.SectorPosition - sizeof(tFATDirectoryEntry));
-    *pReadDirState = State;
-    return ior_OK;
-  }
-  State.SectorPosition = uint16(SectorSize - sizeof(tFATDirectoryEntry));
-  if (State.CurrentSectorNo > 0) {
-    State.CurrentSectorNo--;
-    *pReadDirState = State;
-    return ior_OK;
-  }
-  if (State.CurrentClusterNo == State.FirstClusterNo || IsRootDirCluster(&pDisk->BPB, State.CurrentClusterNo))
+  const uint32 ClusterNo = pReadDirState->CurrentClusterNo;
+  if (ClusterNo == pReadDirState->FirstClusterNo || IsRootDirCluster(&pDisk->BPB, ClusterNo))
     return ior_NOT_FOUND;  // before the directory's first entry
 
   uint32 Prev;
-  const tIORes Res = FindPrevFATEntry(pFATFS, uint8(State.DiskNo), State.FirstClusterNo, State.CurrentClusterNo, &Prev);
+  const tIORes Res =
+      FindPrevFATEntry(pFATFS, uint8(pReadDirState->DiskNo), pReadDirState->FirstClusterNo, ClusterNo, &Prev);
   if (Res != ior_OK) return Res;
   if (GetFATEntryType(pDisk->FATType, Prev) != fet_CLUSTER) return ior_FS_DAMAGED;  // also: none (0)
-  State.CurrentClusterNo = Prev;
-  State.CurrentSectorNo = pDisk->BPB.BPB1.SectorsPerCluster - 1u;
-  if (State.CurClusterOrdinalNo > 0) State.CurClusterOrdinalNo--;
-  State.CycleMarkClusterNo = 0;  // the way forward passes the mark again
-  *pReadDirState = State;
+  pReadDirState->CurrentClusterNo = Prev;
+  pReadDirState->CurrentSectorNo = pDisk->BPB.BPB1.SectorsPerCluster - 1u;
+  pReadDirState->SectorPosition = LastPosition;
+  if (pReadDirState->CurClusterOrdinalNo > 0) pReadDirState->CurClusterOrdinalNo--;
+  pReadDirState->CycleMarkClusterNo = 0;  // the way forward passes the mark again
   return ior_OK;
 }
 
@@ -236,42 +235,43 @@ tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCach
 }
 
 // Fetches the cursor's sector for ReadDirEntry and WriteDirEntry and records
-// the outcome in the cursor; *ppEntryBytes addresses the entry in the slot.
-static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppSlot, uint8** ppEntryBytes) {
+// the outcome in the cursor; *ppSlot receives the slot and *ppEntry the entry
+// in it. ior_NOT_FOUND (not recorded) past the end of the directory.
+static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppSlot,
+                         tFATDirectoryEntry** ppEntry) {
+  if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
   tIORes Res = ReadDirFindCacheEntry(pFATFS, pReadDirState, ppSlot);
   if (Res == ior_OK && (pReadDirState->SectorPosition >= SectorSize ||
                         pReadDirState->SectorPosition % sizeof(tFATDirectoryEntry) != 0))
     Res = ior_MEMORY_CORRUPTED;
   pReadDirState->ErrorCode = Res;
   pReadDirState->IsPermanentError = IsPermanentError(Res);
-  if (Res == ior_OK) *ppEntryBytes = &ImageOf(*ppSlot)->aSector[pReadDirState->SectorPosition];
+  if (Res == ior_OK)
+    *ppEntry = reinterpret_cast<tFATDirectoryEntry*>(&ImageOf(*ppSlot)->aSector[pReadDirState->SectorPosition]);
   return Res;
 }
 
 tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry, int AdvanceAmount) {
-  if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
   tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
-  uint8* pEntryBytes = nullptr;
-  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntryBytes);
+  tFATDirectoryEntry* pEntry = nullptr;
+  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntry);
   if (Res != ior_OK) return Res;
-  __builtin_memcpy(pDirEntry, pEntryBytes, sizeof(tFATDirectoryEntry));
+  *pDirEntry = *pEntry;
   return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
 }
 
 tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry,
                            tDirEntryTestFxn IsWanted, const void* pContext) {
   for (;;) {
-    if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
     tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
-    uint8* pEntryBytes = nullptr;
-    tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntryBytes);
+    tFATDirectoryEntry* pEntry = nullptr;
+    tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntry);
     if (Res != ior_OK) return Res;
     // The same steps as entry by entry, without a fetch for each: only a
     // floppy's medium may change between two entries of a sector.
     const uint32 LastPosition = pFATFS->aLogicDisks[pReadDirState->DiskNo].IsFloppy
                                     ? pReadDirState->SectorPosition
                                     : SectorSize - sizeof(tFATDirectoryEntry);
-    const auto* pEntry = reinterpret_cast<const tFATDirectoryEntry*>(pEntryBytes);
     uint32 Position = pReadDirState->SectorPosition;
     int IsFound;
     while (!(IsFound = IsWanted(pEntry, pContext)) && Position != LastPosition) {
@@ -279,7 +279,7 @@ tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDir
       pEntry++;
     }
     pReadDirState->SectorPosition = uint16(Position);
-    __builtin_memcpy(pDirEntry, pEntry, sizeof(tFATDirectoryEntry));
+    *pDirEntry = *pEntry;
     Res = AdvanceDirPosition(pFATFS, pReadDirState, 1);
     if (Res != ior_OK || IsFound) return Res;
   }
@@ -288,11 +288,10 @@ tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDir
 // Changes the entry under the cursor in its cache slot; *ppSlot receives the slot.
 static tIORes ChangeDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
                              tCacheEntry** ppSlot) {
-  if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
-  uint8* pEntryBytes = nullptr;  // set on ior_OK; initialised for the optimiser's sake
-  const tIORes Res = FetchEntry(pFATFS, pReadDirState, ppSlot, &pEntryBytes);
+  tFATDirectoryEntry* pEntry = nullptr;  // set on ior_OK; initialised for the optimiser's sake
+  const tIORes Res = FetchEntry(pFATFS, pReadDirState, ppSlot, &pEntry);
   if (Res != ior_OK) return Res;
-  __builtin_memcpy(pEntryBytes, pDirEntry, sizeof(tFATDirectoryEntry));
+  *pEntry = *pDirEntry;
   Cache_SetIsDirty(*ppSlot);
   // An entry that names clusters may name some of a pending FAT change
   // (which ones is not known here): then the sector goes after the FAT. A
@@ -312,18 +311,23 @@ tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDir
   return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
 }
 
+// Writes the slot's sector to the disk when it holds changes.
+static tIORes FlushSlot(tCacheEntry* pSlot) {
+  return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
+}
+
 tIORes FlushDirEntrySector(tFATFS* pFATFS, tReadDirState* pReadDirState) {
   tCacheEntry* pSlot = nullptr;
   const tIORes Res = ReadDirFindCacheEntry(pFATFS, pReadDirState, &pSlot);
   if (Res != ior_OK) return Res;
-  return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
+  return FlushSlot(pSlot);
 }
 
 tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry) {
   tCacheEntry* pSlot = nullptr;
   const tIORes Res = ChangeDirEntry(pFATFS, pReadDirState, pDirEntry, &pSlot);
   if (Res != ior_OK) return Res;
-  return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
+  return FlushSlot(pSlot);
 }
 
 // ---------------------------------------------------------------- new entries
