@@ -111,19 +111,13 @@ void ForgetDirSectorsOfCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo) {
 
 void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo, uint32 DirCluster) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  *pReadDirState = tReadDirState{};  // the first sector, no error, no cluster walked yet
   pReadDirState->DiskNo = DiskNo;
   pReadDirState->VolumeSerialNumber = pDisk->VolumeSerialNumber;
   pReadDirState->FirstClusterNo = DirCluster;
+  if (DirCluster == 0 && pDisk->FATType == ft_FAT32) DirCluster = pDisk->BPB.BPB2.FAT32.RootDirectoryClusterNo;
   pReadDirState->CurrentClusterNo = DirCluster;
-  pReadDirState->CurrentSectorNo = 0;
-  pReadDirState->SectorPosition = 0;
-  pReadDirState->IsPermanentError = 0;
-  pReadDirState->ErrorCode = ior_OK;
-  pReadDirState->IsEndReached = 0;
-  pReadDirState->CurClusterOrdinalNo = 0;
-  if (DirCluster == 0 && pDisk->FATType == ft_FAT32)
-    pReadDirState->CurrentClusterNo = pDisk->BPB.BPB2.FAT32.RootDirectoryClusterNo;
-  pReadDirState->CycleMarkClusterNo = pReadDirState->CurrentClusterNo;
+  pReadDirState->CycleMarkClusterNo = DirCluster;
 }
 
 // One entry forward; see AdvanceDirPosition. The cursor changes only where
