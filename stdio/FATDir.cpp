@@ -326,6 +326,14 @@ tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const 
 
 // ---------------------------------------------------------------- new entries
 
+// Sets the cursor on the first entry of ClusterNo.
+[[gnu::noinline]] static void SetCursorOnCluster(tReadDirState* pReadDirState, uint32 ClusterNo) {
+  pReadDirState->CurrentClusterNo = ClusterNo;
+  pReadDirState->CurrentSectorNo = 0;
+  pReadDirState->SectorPosition = 0;
+  pReadDirState->IsEndReached = 0;
+}
+
 // Writes zeros over every sector of ClusterNo, straight to the disk. The
 // zeros are those of the directory slot that takes the cluster's first
 // sector, not a sector buffer on the stack (which is small on the PC); the
@@ -333,10 +341,7 @@ tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const 
 // directory that takes the cluster.
 static tIORes ZeroCluster(tFATFS* pFATFS, const tReadDirState* pDirState, uint32 ClusterNo) {
   tReadDirState State = *pDirState;
-  State.CurrentClusterNo = ClusterNo;
-  State.CurrentSectorNo = 0;
-  State.SectorPosition = 0;
-  State.IsEndReached = 0;
+  SetCursorOnCluster(&State, ClusterNo);
   tCacheEntry* pSlot = nullptr;
   tIORes Res = ReadDirFindCacheEntry(pFATFS, &State, &pSlot);
   if (Res != ior_OK) return Res;
@@ -371,10 +376,7 @@ static tIORes AppendDirCluster(tFATFS* pFATFS, uint8 DiskNo, tReadDirState* pRea
     (void)SetFATEntry(pFATFS, DiskNo, NewClusterNo, 0);  // never linked; the failure above is the one reported
     return Res;
   }
-  pReadDirState->CurrentClusterNo = NewClusterNo;
-  pReadDirState->CurrentSectorNo = 0;
-  pReadDirState->SectorPosition = 0;
-  pReadDirState->IsEndReached = 0;
+  SetCursorOnCluster(pReadDirState, NewClusterNo);
   pReadDirState->CurClusterOrdinalNo++;
   return ior_OK;
 }
