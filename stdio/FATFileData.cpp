@@ -201,37 +201,34 @@ static size_t ChunkInSector(const tFATFile* pFATFile, size_t BytesLeft) {
 static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes,
                                uint32 SectorsCount, uint32* pMovedCount) {
   *pMovedCount = 0;
-  const tIORes VolumeRes = CheckFileVolume(pFATFS, pFATFile);
-  if (VolumeRes != ior_OK) return VolumeRes;
+  tIORes Res = CheckFileVolume(pFATFS, pFATFile);
+  if (Res != ior_OK) return Res;
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
   uint32 RunLBA = 0, RunCount = 0;  // the transfer being gathered
   for (;;) {
     // The next sector's address; a damaged chain still lets the sectors
     // gathered before it move, as they would have one by one.
     const uint32 NextNo = *pMovedCount + RunCount;
+    const int IsAllGathered = NextNo == SectorsCount;
     uint32 LBA = 0;
-    const tIORes LocateRes = NextNo < SectorsCount
-                                 ? LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize, &LBA)
-                                 : ior_OK;
-    const int IsRunComplete = NextNo == SectorsCount || LocateRes != ior_OK || RunCount == MaxSectorsPerTransfer ||
-                              LBA != RunLBA + RunCount;
-    if (RunCount > 0 && IsRunComplete) {
+    if (!IsAllGathered) Res = LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize, &LBA);
+    if (RunCount > 0 && (IsAllGathered || Res != ior_OK || RunCount == MaxSectorsPerTransfer ||
+                         LBA != RunLBA + RunCount)) {
       uint8* pRunBytes = pBytes + size_t(*pMovedCount) * SectorSize;
-      tIORes Res;
+      tIORes MoveRes;
       if (IsWrite) {
         // Only onto the file's own volume, as for the buffer.
-        Res = CheckFileMedium(pFATFS, pFATFile);
-        if (Res == ior_OK) Res = DiskWriteSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
+        MoveRes = CheckFileMedium(pFATFS, pFATFile);
+        if (MoveRes == ior_OK) MoveRes = DiskWriteSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
       } else {
-        Res = DiskReadSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
+        MoveRes = DiskReadSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
       }
-      if (Res != ior_OK) return RecordResult(pFATFile, Res);
+      if (MoveRes != ior_OK) return RecordResult(pFATFile, MoveRes);
       SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
       *pMovedCount += RunCount;
       RunCount = 0;
     }
-    if (NextNo == SectorsCount) return RecordResult(pFATFile, ior_OK);
-    if (LocateRes != ior_OK) return RecordResult(pFATFile, LocateRes);
+    if (IsAllGathered || Res != ior_OK) return RecordResult(pFATFile, Res);
     if (RunCount == 0) RunLBA = LBA;
     RunCount++;
   }
