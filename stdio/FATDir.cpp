@@ -58,14 +58,12 @@ int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   // Another valid slot with this sector failed its medium check for a reason
   // other than a change of medium. A second copy could be changed and
   // written back over the first one's changes, so it is never loaded.
-  int HasValidTwin = 0;
   for (int i = 0; i < DirCacheSlotsCount; i++) {
     tCacheEntry* pOther = &pImage->pFATFS->aDirCacheEntries[i];
-    if (pOther != pCacheEntry && pOther->IsValid && IsSameSector(ImageOf(pOther), pKey)) HasValidTwin = 1;
-  }
-  if (HasValidTwin) {
-    Cache_SetErrorCode(pCacheEntry, ior_ERR_IO);
-    return 0;
+    if (pOther != pCacheEntry && pOther->IsValid && IsSameSector(ImageOf(pOther), pKey)) {
+      Cache_SetErrorCode(pCacheEntry, ior_ERR_IO);
+      return 0;
+    }
   }
 
   pImage->DiskNo = pKey->DiskNo;

@@ -196,8 +196,9 @@ static size_t ChunkInSector(const tFATFile* pFATFile, size_t BytesLeft) {
 // the caller's bytes at pBytes and the disk: write (IsWrite) or read. Each
 // transfer takes up to three sectors that follow each other on the disk,
 // also across the end of a cluster. The position moves past each transfer
-// that succeeded; *pMovedCount receives the sectors moved. The sectors lie
-// inside the file's chain (a write has grown the file first).
+// that succeeded (a write marks the file for a new write time); *pMovedCount
+// receives the sectors moved. The sectors lie inside the file's chain (a
+// write has grown the file first).
 static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes,
                                uint32 SectorsCount, uint32* pMovedCount) {
   *pMovedCount = 0;
@@ -225,6 +226,7 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
       }
       if (MoveRes != ior_OK) return RecordResult(pFATFile, MoveRes);
       SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
+      if (IsWrite) pFATFile->IsTimeUpdateNeeded = 1;
       *pMovedCount += RunCount;
       RunCount = 0;
     }
@@ -250,7 +252,6 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
       uint32 Moved;
       Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes + Done, uint32((Bytes - Done) / SectorSize), &Moved);
       Done += size_t(Moved) * SectorSize;
-      if (IsWrite && Moved != 0) pFATFile->IsTimeUpdateNeeded = 1;
       continue;
     }
     Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);  // loads the sector
