@@ -120,14 +120,13 @@ void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo
 
 // One entry forward; see AdvanceDirPosition. The cursor changes only where
 // a step has succeeded.
-static tIORes AdvanceForward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
+static tIORes AdvanceForward(tFATFS* pFATFS, const tLogicDisk* pDisk, tReadDirState* pReadDirState) {
   if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
   const uint16 Position = uint16(pReadDirState->SectorPosition + sizeof(tFATDirectoryEntry));
   if (Position < SectorSize) {
     pReadDirState->SectorPosition = Position;
     return ior_OK;
   }
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
   const uint32 ClusterNo = pReadDirState->CurrentClusterNo;
   const uint32 SectorNo = pReadDirState->CurrentSectorNo + 1;
   const uint32 SectorsCount = ClusterNo == 0 ? GetRootDirSectorsCount(&pDisk->BPB) : pDisk->BPB.BPB1.SectorsPerCluster;
@@ -164,7 +163,7 @@ static tIORes AdvanceForward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
 }
 
 // One entry back; see AdvanceDirPosition.
-static tIORes AdvanceBackward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
+static tIORes AdvanceBackward(tFATFS* pFATFS, const tLogicDisk* pDisk, tReadDirState* pReadDirState) {
   if (pReadDirState->IsEndReached) {
     pReadDirState->IsEndReached = 0;  // the position already is the last entry
     return ior_OK;
@@ -179,7 +178,6 @@ static tIORes AdvanceBackward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
     pReadDirState->SectorPosition = LastPosition;
     return ior_OK;
   }
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
   const uint32 ClusterNo = pReadDirState->CurrentClusterNo;
   if (ClusterNo == pReadDirState->FirstClusterNo || IsRootDirCluster(&pDisk->BPB, ClusterNo))
     return ior_NOT_FOUND;  // before the directory's first entry
@@ -200,7 +198,9 @@ static tIORes AdvanceBackward(tFATFS* pFATFS, tReadDirState* pReadDirState) {
 tIORes AdvanceDirPosition(tFATFS* pFATFS, tReadDirState* pReadDirState, int AdvanceAmount) {
   if (AdvanceAmount == 0) return ior_OK;
   if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax) return ior_MEMORY_CORRUPTED;
-  return AdvanceAmount > 0 ? AdvanceForward(pFATFS, pReadDirState) : AdvanceBackward(pFATFS, pReadDirState);
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
+  return AdvanceAmount > 0 ? AdvanceForward(pFATFS, pDisk, pReadDirState)
+                           : AdvanceBackward(pFATFS, pDisk, pReadDirState);
 }
 
 tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppCacheEntry) {
