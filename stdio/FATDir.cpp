@@ -289,7 +289,8 @@ static tIORes ChangeDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const
   // (which ones is not known here): then the sector goes after the FAT. A
   // deleted or emptied entry, or a long-name part, names none.
   const int IsNamingClusters = pDirEntry->Name[0] != 0x00 && pDirEntry->Name[0] != 0xE5 &&
-                               pDirEntry->Attribute != 0x0F && GetDirEntryFirstClusterNo(pDirEntry) != 0;
+                               pDirEntry->Attribute != 0x0F &&
+                               (pDirEntry->FirstClusterHiWord | pDirEntry->FirstClusterLoWord) != 0;
   if (IsNamingClusters && IsAnyFATWindowDirty(pFATFS, pReadDirState->DiskNo))
     ImageOf(*ppSlot)->IsAfterFATWindows = 1;
   return ior_OK;
@@ -337,7 +338,7 @@ tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const 
 // sector, not a sector buffer on the stack (which is small on the PC); the
 // slot then holds that sector as the disk does. pDirState: a cursor of the
 // directory that takes the cluster.
-static tIORes ZeroCluster(tFATFS* pFATFS, const tReadDirState* pDirState, uint32 ClusterNo) {
+[[gnu::noinline]] static tIORes ZeroCluster(tFATFS* pFATFS, const tReadDirState* pDirState, uint32 ClusterNo) {
   tReadDirState State = *pDirState;
   SetCursorOnCluster(&State, ClusterNo);
   tCacheEntry* pSlot = nullptr;
