@@ -227,10 +227,9 @@ tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCach
 }
 
 // Fetches the cursor's sector for ReadDirEntry and WriteDirEntry and records
-// the outcome in the cursor; *ppSlot receives the slot and *ppEntry the entry
-// in it. ior_NOT_FOUND (not recorded) past the end of the directory.
-static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppSlot,
-                         tFATDirectoryEntry** ppEntry) {
+// the outcome in the cursor; *ppSlot receives the slot. ior_NOT_FOUND (not
+// recorded) past the end of the directory.
+static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppSlot) {
   if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
   tIORes Res = ReadDirFindCacheEntry(pFATFS, pReadDirState, ppSlot);
   if (Res == ior_OK && (pReadDirState->SectorPosition >= SectorSize ||
@@ -238,17 +237,19 @@ static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEnt
     Res = ior_MEMORY_CORRUPTED;
   pReadDirState->ErrorCode = Res;
   pReadDirState->IsPermanentError = IsPermanentError(Res);
-  if (Res == ior_OK)
-    *ppEntry = reinterpret_cast<tFATDirectoryEntry*>(&ImageOf(*ppSlot)->aSector[pReadDirState->SectorPosition]);
   return Res;
+}
+
+// The entry under the cursor in the slot FetchEntry gave.
+static tFATDirectoryEntry* EntryInSlot(tCacheEntry* pSlot, const tReadDirState* pReadDirState) {
+  return reinterpret_cast<tFATDirectoryEntry*>(&ImageOf(pSlot)->aSector[pReadDirState->SectorPosition]);
 }
 
 tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry, int AdvanceAmount) {
   tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
-  tFATDirectoryEntry* pEntry = nullptr;
-  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntry);
+  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot);
   if (Res != ior_OK) return Res;
-  *pDirEntry = *pEntry;
+  *pDirEntry = *EntryInSlot(pSlot, pReadDirState);
   return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
 }
 
@@ -256,9 +257,9 @@ tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDir
                            tDirEntryTestFxn IsWanted, const void* pContext) {
   for (;;) {
     tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
-    tFATDirectoryEntry* pEntry = nullptr;
-    tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot, &pEntry);
+    tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot);
     if (Res != ior_OK) return Res;
+    const tFATDirectoryEntry* pEntry = EntryInSlot(pSlot, pReadDirState);
     // The same steps as entry by entry, without a fetch for each: only a
     // floppy's medium may change between two entries of a sector.
     const uint32 LastPosition = pFATFS->aLogicDisks[pReadDirState->DiskNo].IsFloppy
@@ -280,10 +281,9 @@ tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDir
 // Changes the entry under the cursor in its cache slot; *ppSlot receives the slot.
 static tIORes ChangeDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
                              tCacheEntry** ppSlot) {
-  tFATDirectoryEntry* pEntry = nullptr;  // set on ior_OK; initialised for the optimiser's sake
-  const tIORes Res = FetchEntry(pFATFS, pReadDirState, ppSlot, &pEntry);
+  const tIORes Res = FetchEntry(pFATFS, pReadDirState, ppSlot);
   if (Res != ior_OK) return Res;
-  *pEntry = *pDirEntry;
+  *EntryInSlot(*ppSlot, pReadDirState) = *pDirEntry;
   Cache_SetIsDirty(*ppSlot);
   // An entry that names clusters may name some of a pending FAT change
   // (which ones is not known here): then the sector goes after the FAT. A
