@@ -305,7 +305,7 @@ tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDir
 }
 
 // Writes the slot's sector to the disk when it holds changes.
-static tIORes FlushSlot(tCacheEntry* pSlot) {
+[[gnu::noinline]] static tIORes FlushSlot(tCacheEntry* pSlot) {
   return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
 }
 
