@@ -210,6 +210,7 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
   *pMovedCount = 0;
   tIORes Res = CheckFileVolume(pFATFS, pFATFile);
   if (Res != ior_OK) return Res;
+  const uint8 DiskNo = uint8(pFATFile->DiskNo);
   uint32 RunLBA = 0, RunCount = 0;  // the transfer being gathered
   for (;;) {
     // The next sector's address; a damaged chain still lets the sectors
@@ -225,10 +226,9 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
       if (IsWrite) {
         // Only onto the file's own volume, as for the buffer.
         MoveRes = CheckFileMedium(pFATFS, pFATFile);
-        if (MoveRes == ior_OK)
-          MoveRes = DiskWriteSectorLBA(pFATFS, uint8(pFATFile->DiskNo), RunLBA, uint8(RunCount), pRunBytes);
+        if (MoveRes == ior_OK) MoveRes = DiskWriteSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
       } else {
-        MoveRes = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), RunLBA, uint8(RunCount), pRunBytes);
+        MoveRes = DiskReadSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
       }
       if (MoveRes != ior_OK) return RecordResult(pFATFile, MoveRes);
       SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
