@@ -38,16 +38,15 @@ static uint32 ClustersFor(uint32 Size, uint32 BytesPerCluster) {
 
 // ---------------------------------------------------------------- growth
 
-// The body of GrowFile for a growth of at least one byte; the caller records
-// the result.
-static tIORes GrowFileBy(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
-  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return ior_ARGUMENT_OUT_OF_RANGE;
+tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
+  if (FileGrowthAmount == 0) return ior_OK;
+  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   // Growth allocates clusters and writes the entry: only on the file's own volume.
   tIORes Res = CheckFileMedium(pFATFS, pFATFile);
-  if (Res != ior_OK) return Res;
+  if (Res != ior_OK) return RecordResult(pFATFile, Res);
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
   const uint32 SectorsPerCluster = pFATFS->aLogicDisks[DiskNo].BPB.BPB1.SectorsPerCluster;
-  if (SectorsPerCluster == 0) return ior_MEMORY_CORRUPTED;
+  if (SectorsPerCluster == 0) return RecordResult(pFATFile, ior_MEMORY_CORRUPTED);
   const uint32 BytesPerCluster = SectorsPerCluster * SectorSize;
   const uint32 NewSize = pFATFile->FileSize + FileGrowthAmount;
   const uint32 ClustersToAdd = ClustersFor(NewSize, BytesPerCluster) - ClustersFor(pFATFile->FileSize, BytesPerCluster);
@@ -60,14 +59,14 @@ static tIORes GrowFileBy(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAm
   uint32 NewLastClusterNo = pFATFile->LastClusterNo;
   if (ClustersToAdd > 0) {
     Res = GrowClusterChain(pFATFS, DiskNo, &Start, &NewLastClusterNo, ClustersToAdd);
-    if (Res != ior_OK) return Res;  // ior_NO_SPACE: nothing stays allocated
+    if (Res != ior_OK) return RecordResult(pFATFile, Res);  // ior_NO_SPACE: nothing stays allocated
   }
 
   tFATDirectoryEntry Entry = pFATFile->DirectoryEntry;
   Entry.Size = NewSize;
   if (HadNoCluster) SetDirEntryFirstClusterNo(&Entry, Start);
   Res = WriteDirEntry(pFATFS, &pFATFile->ReadDirState, &Entry, 0);
-  if (Res != ior_OK) return Res;  // the record keeps its old size
+  if (Res != ior_OK) return RecordResult(pFATFile, Res);  // the record keeps its old size
 
   if (HadNoCluster) {
     pFATFile->FirstClusterNo = pFATFile->CurrentClusterNo = Start;
@@ -76,12 +75,7 @@ static tIORes GrowFileBy(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAm
   pFATFile->DirectoryEntry = Entry;
   pFATFile->FileSize = NewSize;
   pFATFile->LastClusterNo = NewLastClusterNo;
-  return ior_OK;
-}
-
-tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
-  if (FileGrowthAmount == 0) return ior_OK;
-  return RecordResult(pFATFile, GrowFileBy(pFATFS, pFATFile, FileGrowthAmount));
+  return RecordResult(pFATFile, ior_OK);
 }
 
 // ---------------------------------------------------------------- positioning
