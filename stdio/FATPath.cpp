@@ -30,20 +30,16 @@ static int IsDirEntry(const tFATDirectoryEntry* pEntry) { return (pEntry->Attrib
 
 // ---------------------------------------------------------------- results
 
-static tIORes Fail(tFindDirEntryRes* pRes, tIORes Res) {
-  __builtin_memset(pRes, 0, sizeof(*pRes));
-  return Res;
-}
-
 // The root has no entry of its own; lookups that end at a root describe it
 // with this one, recognised by its zero name.
-static tIORes SynthesizedRoot(tFATFS* pFATFS, uint8 DiskNo, tFindDirEntryRes* pRes) {
+static tIORes SynthesizedRoot(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
+  const uint8 DiskNo = pRes->DiskNo;
   __builtin_memset(pRes, 0, sizeof(*pRes));
   pRes->DiskNo = DiskNo;
   pRes->DirClusterNo = RootClusterNo(pFATFS, DiskNo);
   SetDirEntryFirstClusterNo(&pRes->DirEntry, pRes->DirClusterNo);
   pRes->DirEntry.Attribute = dea_DIRECTORY | dea_READ_ONLY;
-  SetDirEntryWriteDateAndTime(&pRes->DirEntry, 1980, 1, 1, 0, 0, 0);
+  pRes->DirEntry.LastWriteDate = (1 << 5) | 1;  // 1980-01-01, 00:00:00
   return ior_DIR_FOUND;
 }
 
@@ -136,16 +132,6 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
   return IsLiveEntry(pEntry) && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
 }
 
-// Sets the cursor on directory DirClusterNo and reads its first entry, which
-// must be ".": the cursor then stands behind it.
-static tIORes ReadOwnDotEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, tReadDirState* pState,
-                              tFATDirectoryEntry* pEntry) {
-  InitReadDirState(pFATFS, pState, DiskNo, DirClusterNo);
-  const tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
-  if (Res != ior_OK) return Res;
-  return IsDotEntryName(pEntry, 1) ? ior_OK : ior_FS_DAMAGED;
-}
-
 // A directory named through its own dot entries: pRes's cursor stands behind
 // the "." entry of directory pRes->DirClusterNo. Finds that directory's entry
 // in its parent (named by the ".." entry that follows).
@@ -154,8 +140,8 @@ static tIORes FindDirInParent(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   tReadDirState* pState = &pRes->ReadDirState;
   tFATDirectoryEntry* pEntry = &pRes->DirEntry;
   tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
-  if (Res != ior_OK) return Fail(pRes, Res);
-  if (!IsDotEntryName(pEntry, 2)) return Fail(pRes, ior_FS_DAMAGED);
+  if (Res != ior_OK) return Res;
+  if (!IsDotEntryName(pEntry, 2)) return ior_FS_DAMAGED;
   const uint32 ParentClusterNo = GetDirEntryFirstClusterNo(pEntry);
 
   // The whole parent is searched, past its end marker too; the cursor's
@@ -163,30 +149,26 @@ static tIORes FindDirInParent(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   InitReadDirState(pFATFS, pState, pRes->DiskNo, ParentClusterNo);
   const tSubdirToFind Find = {DirClusterNoToSearch, 0};
   Res = ReadDirEntriesUntil(pFATFS, pState, pEntry, IsSubdirEntry, &Find);
-  if (Res != ior_OK) return Fail(pRes, Res);
+  if (Res != ior_OK) return Res;
   Res = AdvanceDirPosition(pFATFS, pState, -1);  // back onto the match
-  if (Res != ior_OK) return Fail(pRes, Res);
+  if (Res != ior_OK) return Res;
   pRes->DirClusterNo = ParentClusterNo;
-  pRes->pLastNamePart = nullptr;
   return ior_DIR_FOUND;
 }
 
+// Describes directory pRes->DirClusterNo: a root by the synthesized entry,
+// any other by its entry in its parent, reached through its first entry,
+// which must be ".".
+static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
+  if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo)) return SynthesizedRoot(pFATFS, pRes);
+  InitReadDirState(pFATFS, &pRes->ReadDirState, pRes->DiskNo, pRes->DirClusterNo);
+  const tIORes Res = ReadDirEntry(pFATFS, &pRes->ReadDirState, &pRes->DirEntry, 1);
+  if (Res != ior_OK) return Res;
+  if (!IsDotEntryName(&pRes->DirEntry, 1)) return ior_FS_DAMAGED;
+  return FindDirInParent(pFATFS, pRes);
+}
+
 // ---------------------------------------------------------------- lookup
-
-namespace {
-
-enum tLookupState { s_START, s_LETTER, s_COLON, s_SLASH };
-
-enum tLookupEndState {
-  es_INVALID,
-  es_FINISHED_NOT_FOUND,
-  es_FINISHED_FOUND,
-  es_NOT_FOUND_BEFORE_SLASH,
-  es_FINISHED_AFTER_COLON,
-  es_FINISHED_AFTER_SLASH,
-};
-
-}  // namespace
 
 // The end of a lookup whose last component was found: the entry itself, or
 // for a "." or ".." entry the directory it names.
@@ -194,37 +176,74 @@ static tIORes FinishFound(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   tFATDirectoryEntry* pEntry = &pRes->DirEntry;
   if (!IsDirEntry(pEntry) || pEntry->Name[0] != '.') {
     const tIORes Res = AdvanceDirPosition(pFATFS, &pRes->ReadDirState, -1);  // back onto the match
-    if (Res != ior_OK) return Fail(pRes, Res);
-    pRes->pLastNamePart = nullptr;
+    if (Res != ior_OK) return Res;
     return IsDirEntry(pEntry) ? ior_DIR_FOUND : ior_FILE_FOUND;
   }
   if (IsDotEntryName(pEntry, 2)) {
     pRes->DirClusterNo = GetDirEntryFirstClusterNo(pEntry);
-    if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo)) return SynthesizedRoot(pFATFS, pRes->DiskNo, pRes);
-    const tIORes Res = ReadOwnDotEntry(pFATFS, pRes->DiskNo, pRes->DirClusterNo, &pRes->ReadDirState, pEntry);
-    if (Res != ior_OK) return Fail(pRes, Res);
-  } else if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo)) {
-    return SynthesizedRoot(pFATFS, pRes->DiskNo, pRes);
+    return DescribeDir(pFATFS, pRes);
   }
+  if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo)) return SynthesizedRoot(pFATFS, pRes);
   // A "." found by the walk: the cursor already stands behind it.
   return FindDirInParent(pFATFS, pRes);
 }
 
-// A drive prefix alone ("C:") names the disk's current directory.
-static tIORes FinishAfterColon(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
-  const uint32 CurDirClusterNo = pFATFS->aLogicDisks[pRes->DiskNo].CurrentDirClusterNo;
-  if (IsRootDir(pFATFS, pRes->DiskNo, CurDirClusterNo)) return SynthesizedRoot(pFATFS, pRes->DiskNo, pRes);
-  pRes->DirClusterNo = CurDirClusterNo;
-  const tIORes Res = ReadOwnDotEntry(pFATFS, pRes->DiskNo, CurDirClusterNo, &pRes->ReadDirState, &pRes->DirEntry);
-  if (Res != ior_OK) return Fail(pRes, Res);
-  return FindDirInParent(pFATFS, pRes);
-}
+// The lookup itself; FindDirectoryEntry clears the record on a failure.
+static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) {
+  if (!pPath || pPath[0] == 0) return ior_BAD_NAME;
+  // Without a drive prefix the path starts on the current disk.
+  const int HasDrivePrefix = pPath[0] != '\\' && pPath[1] == ':';
+  const char* p = pPath;
+  int DiskNo = pFATFS->CurrentLogicDiskNo;
+  if (HasDrivePrefix) {
+    DiskNo = upcase(pPath[0]) - 'A';
+    p += 2;
+  }
+  if (!IsExistingDisk(pFATFS, DiskNo)) return ior_BAD_NAME;
+  pRes->DiskNo = uint8(DiskNo);
+  const tIORes DiskRes = EnsureDiskValid(pFATFS, pRes->DiskNo);
+  if (DiskRes != ior_OK) return DiskRes;
+  pRes->DirClusterNo = pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo;
+  if (*p == 0) return DescribeDir(pFATFS, pRes);  // a drive prefix alone: the disk's current directory
+  if (*p == '\\') {
+    pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
+    p++;
+  }
 
-static tIORes FinishNotFound(tFindDirEntryRes* pRes, const char* pLastNamePart) {
-  __builtin_memset(&pRes->ReadDirState, 0, sizeof(pRes->ReadDirState));
-  __builtin_memset(&pRes->DirEntry, 0, sizeof(pRes->DirEntry));
-  pRes->pLastNamePart = pLastNamePart;
-  return ior_NOT_FOUND;
+  // p is at a component or the path's end. A component is its first
+  // character (even a backslash, then it never matches) and all up to the
+  // next backslash.
+  for (;;) {
+    if (*p == 0) return SynthesizedRoot(pFATFS, pRes);  // only a root is named by a path ending here
+    const char* const pComponent = p;
+    do p++;
+    while (*p != 0 && *p != '\\');
+    const int Len = int(p - pComponent);
+    const int IsLast = *p == 0 || p[1] == 0;  // "SUB\" names SUB
+    if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo) && Len == 1 && pComponent[0] == '.') {
+      // A root has no "." entry of its own: "." stays at the root.
+      if (*p == 0) return SynthesizedRoot(pFATFS, pRes);
+      pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
+    } else {
+      const tIORes Res = SearchDirectory(pFATFS, pRes, pComponent, Len);
+      if (Res == ior_NOT_FOUND) {
+        // Only a missing last component, trailing backslash and all, may be created.
+        if (!IsLast) return ior_BAD_NAME;
+        __builtin_memset(&pRes->ReadDirState, 0, sizeof(pRes->ReadDirState));
+        __builtin_memset(&pRes->DirEntry, 0, sizeof(pRes->DirEntry));
+        pRes->pLastNamePart = pComponent;
+        return ior_NOT_FOUND;
+      }
+      if (Res != ior_OK) return Res;
+      if (*p == 0) return FinishFound(pFATFS, pRes);
+      if (!IsDirEntry(&pRes->DirEntry)) return ior_BAD_NAME;  // a file cannot hold anything
+      if (IsLast) return FinishFound(pFATFS, pRes);
+      // A ".." of a directory whose parent is a root holds 0.
+      const uint32 ClusterNo = GetDirEntryFirstClusterNo(&pRes->DirEntry);
+      pRes->DirClusterNo = ClusterNo != 0 ? ClusterNo : RootClusterNo(pFATFS, pRes->DiskNo);
+    }
+    p++;  // past the backslash
+  }
 }
 
 // The disk is mounted before anything of it is used: a floppy is mounted
@@ -233,104 +252,10 @@ static tIORes FinishNotFound(tFindDirEntryRes* pRes, const char* pLastNamePart) 
 // directory is the root's cluster number only once it is mounted).
 tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) {
   __builtin_memset(pRes, 0, sizeof(*pRes));
-  if (!pPath || pPath[0] == 0) return ior_BAD_NAME;
-  // Without a drive prefix the path starts on the current disk, which must exist.
-  const int HasDrivePrefix = pPath[0] != '\\' && pPath[1] == ':';
-  if (!HasDrivePrefix && !IsExistingDisk(pFATFS, pFATFS->CurrentLogicDiskNo)) return ior_BAD_NAME;
-  if (!HasDrivePrefix) {
-    pRes->DiskNo = uint8(pFATFS->CurrentLogicDiskNo);
-    const tIORes Res = EnsureDiskValid(pFATFS, pRes->DiskNo);
-    if (Res != ior_OK) return Fail(pRes, Res);
-    pRes->DirClusterNo = pFATFS->aLogicDisks[pRes->DiskNo].CurrentDirClusterNo;
-  }
-
-  tLookupState State = s_START;
-  tLookupEndState EndState = es_INVALID;
-  int First = 0, Last = 0;  // the component being scanned
-  int i = 0;
-  for (;; i++) {
-    const char c = pPath[i];
-    const int IsEnd = c == 0;
-    if (State == s_START) {
-      if (c == '\\') {
-        pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
-        State = s_SLASH;
-      } else {
-        First = Last = i;
-        State = s_LETTER;
-      }
-    } else if (State == s_COLON || State == s_SLASH) {
-      if (IsEnd) {
-        EndState = State == s_COLON ? es_FINISHED_AFTER_COLON : es_FINISHED_AFTER_SLASH;
-      } else if (c == '\\' && State == s_COLON) {
-        pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
-        State = s_SLASH;
-      } else {
-        // After a separator even a further backslash starts a component:
-        // such a component never matches.
-        First = Last = i;
-        State = s_LETTER;
-      }
-    } else if (!IsEnd && c != '\\') {  // s_LETTER
-      if (c == ':' && i == 1) {
-        const int DiskNo = upcase(pPath[0]) - 'A';
-        if (!IsExistingDisk(pFATFS, DiskNo)) return Fail(pRes, ior_BAD_NAME);
-        const tIORes Res = EnsureDiskValid(pFATFS, uint8(DiskNo));
-        if (Res != ior_OK) return Fail(pRes, Res);
-        pRes->DiskNo = uint8(DiskNo);
-        pRes->DirClusterNo = pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo;
-        State = s_COLON;
-      } else {
-        Last = i;
-      }
-    } else {  // s_LETTER at a separator or the end: the component is complete
-      const char* pComponent = pPath + First;
-      const int Len = Last - First + 1;
-      if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo) && Len == 1 && pComponent[0] == '.') {
-        // A root has no "." entry of its own: "." stays at the root.
-        State = s_SLASH;
-        if (IsEnd) EndState = es_FINISHED_AFTER_SLASH;
-        else pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
-      } else {
-        const tIORes Res = SearchDirectory(pFATFS, pRes, pComponent, Len);
-        if (Res != ior_OK && Res != ior_NOT_FOUND) return Fail(pRes, Res);
-        const int IsFound = Res == ior_OK;
-        if (IsEnd) {
-          EndState = IsFound ? es_FINISHED_FOUND : es_FINISHED_NOT_FOUND;
-          if (!IsFound) pRes->pLastNamePart = pComponent;
-        } else if (!IsFound) {
-          EndState = es_NOT_FOUND_BEFORE_SLASH;
-        } else if (!IsDirEntry(&pRes->DirEntry)) {
-          return Fail(pRes, ior_BAD_NAME);  // a file cannot hold anything
-        } else if (pPath[i + 1] == 0) {
-          EndState = es_FINISHED_FOUND;  // "SUB\" names SUB
-        } else {
-          // A ".." of a directory whose parent is a root holds 0.
-          const uint32 ClusterNo = GetDirEntryFirstClusterNo(&pRes->DirEntry);
-          pRes->DirClusterNo = ClusterNo != 0 ? ClusterNo : RootClusterNo(pFATFS, pRes->DiskNo);
-          State = s_SLASH;
-        }
-      }
-    }
-    if (EndState != es_INVALID || IsEnd) break;
-  }
-
-  switch (EndState) {
-    case es_FINISHED_FOUND:
-      return FinishFound(pFATFS, pRes);
-    case es_FINISHED_AFTER_COLON:
-      return FinishAfterColon(pFATFS, pRes);
-    case es_NOT_FOUND_BEFORE_SLASH:
-      // Only a missing last component, trailing backslash and all, may be created.
-      if (pPath[i + 1] != 0) return Fail(pRes, ior_BAD_NAME);
-      return FinishNotFound(pRes, pPath + First);
-    case es_FINISHED_NOT_FOUND:
-      return FinishNotFound(pRes, pRes->pLastNamePart);
-    case es_FINISHED_AFTER_SLASH:
-      return SynthesizedRoot(pFATFS, pRes->DiskNo, pRes);
-    default:
-      return Fail(pRes, ior_MEMORY_CORRUPTED);  // the scan ended without an end state
-  }
+  const tIORes Res = LookUp(pFATFS, pPath, pRes);
+  // Only a found entry and a missing last component describe anything.
+  if (Res != ior_FILE_FOUND && Res != ior_DIR_FOUND && Res != ior_NOT_FOUND) __builtin_memset(pRes, 0, sizeof(*pRes));
+  return Res;
 }
 
 // ---------------------------------------------------------------- current directory path
