@@ -261,23 +261,24 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
 // ---------------------------------------------------------------- current directory path
 
 // One level of the walk up the tree: whether directory DirClusterNo is a
-// root (it has no "." entry) and, if not, its parent and its 11-byte name as
-// the parent lists it. Kept out of the recursion so that each level's frame
-// holds only the name.
+// root (it has no "." entry) and, if not, its parent and "\\NAME.EXT", its
+// name as the parent lists it behind a backslash. Kept out of the recursion
+// so that each level's frame holds only the name.
 [[gnu::noinline]] static tIORes FindNameInParent(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, int* pIsRoot,
-                                                 uint32* pUpDirClusterNo, uint8 aName[11]) {
+                                                 uint32* pUpDirClusterNo, char aName[14]) {
   tReadDirState State;
   tFATDirectoryEntry Entry;
   InitReadDirState(pFATFS, &State, DiskNo, DirClusterNo);
   tIORes Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
   if (Res != ior_OK) return Res;
-  *pIsRoot = !(IsDotEntryName(&Entry, 1) && IsDirEntry(&Entry) && Entry.Attribute != dea_LONG_NAME);
+  // A directory entry is never a long-name part (its attribute is not 0x0F).
+  *pIsRoot = !(IsDotEntryName(&Entry, 1) && IsDirEntry(&Entry));
   if (*pIsRoot) return ior_OK;
 
   const uint32 ThisDirClusterNo = GetDirEntryFirstClusterNo(&Entry);
   Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
   if (Res != ior_OK) return Res;
-  if (!IsDotEntryName(&Entry, 2) || !IsDirEntry(&Entry) || Entry.Attribute == dea_LONG_NAME) return ior_FS_DAMAGED;
+  if (!IsDotEntryName(&Entry, 2) || !IsDirEntry(&Entry)) return ior_FS_DAMAGED;
   *pUpDirClusterNo = GetDirEntryFirstClusterNo(&Entry);
 
   InitReadDirState(pFATFS, &State, DiskNo, *pUpDirClusterNo);
@@ -285,7 +286,8 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
   Res = ReadDirEntriesUntil(pFATFS, &State, &Entry, IsSubdirEntry, &Find);
   if (Res != ior_OK) return Res;
   if (Entry.Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
-  __builtin_memcpy(aName, Entry.Name, 11);
+  aName[0] = '\\';
+  (void)DirEntryNameToASCIIZ(&Entry, aName + 1);
   return ior_OK;
 }
 
@@ -298,15 +300,18 @@ struct tCurDirWalk {
   tIORes Res;  // the first failure
 };
 
-// Appends c at *pp while it lies inside the buffer.
-static void PutChar(char** pp, char* pAfterBuf, char c) {
-  if (*pp < pAfterBuf) *(*pp)++ = c;
+// Appends the string at p as far as it fits before pAfterBuf, and its zero
+// when that fits too; returns where the next character goes.
+[[gnu::noinline]] static char* PutString(char* p, char* pAfterBuf, const char* pString) {
+  for (; *pString != 0 && p < pAfterBuf; pString++) *p++ = *pString;
+  if (p < pAfterBuf) *p = 0;
+  return p;
 }
 
 static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, uint Depth) {
   int IsRoot = 0;
   uint32 UpDirClusterNo = 0;
-  uint8 aName[11];
+  char aName[14];
   tIORes Res = FindNameInParent(pWalk->pFATFS, pWalk->DiskNo, DirClusterNo, &IsRoot, &UpDirClusterNo, aName);
   if (Res == ior_OK && !IsRoot && Depth >= MaxDirDepth) Res = ior_FS_DAMAGED;  // ".." entries in a cycle
   if (Res != ior_OK) {
@@ -314,27 +319,18 @@ static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, ui
     return pBuf;
   }
 
-  char* p = pBuf;
-  char* const pAfterBuf = pWalk->pAfterBuf;
   if (IsRoot) {
-    // "X:\" with the zero behind it; the backslash's position is returned so
+    // "X:\\" with the zero behind it; the backslash's position is returned so
     // that the level below writes its own backslash over it.
-    PutChar(&p, pAfterBuf, char('A' + pWalk->DiskNo));
-    PutChar(&p, pAfterBuf, ':');
-    char* pSlash = p;
-    PutChar(&p, pAfterBuf, '\\');
-    if (p < pAfterBuf) *p = 0;
+    const char aDrive[3] = {char('A' + pWalk->DiskNo), ':', 0};
+    char* const pSlash = PutString(pBuf, pWalk->pAfterBuf, aDrive);
+    (void)PutString(pSlash, pWalk->pAfterBuf, "\\");
     return pSlash;
   }
 
-  p = CurDirLevel(pWalk, UpDirClusterNo, pBuf, Depth + 1);
+  char* const p = CurDirLevel(pWalk, UpDirClusterNo, pBuf, Depth + 1);
   if (pWalk->Res != ior_OK) return pBuf;
-  PutChar(&p, pAfterBuf, '\\');
-  for (uint i = 0; i < 8 && aName[i] != ' '; i++) PutChar(&p, pAfterBuf, char(aName[i]));
-  if (aName[8] != ' ') PutChar(&p, pAfterBuf, '.');
-  for (uint i = 8; i < 11 && aName[i] != ' '; i++) PutChar(&p, pAfterBuf, char(aName[i]));
-  if (p < pAfterBuf) *p = 0;
-  return p;
+  return PutString(p, pWalk->pAfterBuf, aName);
 }
 
 char* GetCurDirRecursive(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
