@@ -113,8 +113,8 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
   aSector[0] = *pNewEntry;
   __builtin_memcpy(aSector[0].Name, ".          ", 11);
   SetDirEntryFirstClusterNo(&aSector[0], ClusterNo);
-  aSector[1] = *pNewEntry;
-  __builtin_memcpy(aSector[1].Name, "..         ", 11);
+  aSector[1] = aSector[0];
+  aSector[1].Name[1] = '.';
   // A parent that is a root is recorded as 0, on FAT32 too.
   SetDirEntryFirstClusterNo(&aSector[1], IsRootDirCluster(&pDisk->BPB, ParentClusterNo) ? 0 : ParentClusterNo);
 
@@ -153,7 +153,6 @@ int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
   tFindDirEntryRes Found;
   tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
   if (Res != ior_NOT_FOUND) return Finish(pIORes, Res);  // also ior_FILE_FOUND / ior_DIR_FOUND
-  if (!Found.pLastNamePart) return Finish(pIORes, ior_MEMORY_CORRUPTED);
   tFATDirectoryEntry* pEntry = &Found.DirEntry;
   if (!_8Dot3NameToDirEntryName(Found.pLastNamePart, pEntry, 1)) return Finish(pIORes, ior_BAD_NAME);
 
@@ -164,15 +163,10 @@ int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
   Res = SetFATEntry(pFATFS, DiskNo, ClusterNo, GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType));
   if (Res != ior_OK) return Finish(pIORes, Res);
 
+  // The lookup left the entry zero but for the name.
   pEntry->Attribute = (mode & mt_S_IWUSR) ? dea_DIRECTORY : dea_DIRECTORY | dea_READ_ONLY;
-  pEntry->WinNTreserved = 0;
-  pEntry->CreationTimeSecTenths = 0;
-  pEntry->CreationTime2Secs = 0;
-  pEntry->CreationDate = 0;
-  pEntry->LastAccessDate = 0;
   StampWriteTime(pFATFS, pEntry);
   SetDirEntryFirstClusterNo(pEntry, ClusterNo);
-  pEntry->Size = 0;
 
   Res = WriteNewDirCluster(pFATFS, DiskNo, ClusterNo, pEntry, Found.DirClusterNo);
   int IsClusterUnused = 1;
