@@ -8,12 +8,14 @@ namespace lorvex {
 
 static constexpr uint8 DeletedMark = 0xE5;
 
-static uint32 RootClusterNo(tFATFS* pFATFS, uint8 DiskNo) {
-  return GetRootDirClusterNo(&pFATFS->aLogicDisks[DiskNo].BPB);
+// The root's cluster number on the lookup's disk.
+[[gnu::noinline]] static uint32 RootClusterNo(tFATFS* pFATFS, const tFindDirEntryRes* pRes) {
+  return GetRootDirClusterNo(&pFATFS->aLogicDisks[pRes->DiskNo].BPB);
 }
 
-static int IsRootDir(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo) {
-  return IsRootDirCluster(&pFATFS->aLogicDisks[DiskNo].BPB, ClusterNo);
+// 1 when the lookup's directory (pRes->DirClusterNo) is a root.
+[[gnu::noinline]] static int IsInRootDir(tFATFS* pFATFS, const tFindDirEntryRes* pRes) {
+  return IsRootDirCluster(&pFATFS->aLogicDisks[pRes->DiskNo].BPB, pRes->DirClusterNo);
 }
 
 static int IsExistingDisk(tFATFS* pFATFS, int DiskNo) {
@@ -36,7 +38,7 @@ static tIORes SynthesizedRoot(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   const uint8 DiskNo = pRes->DiskNo;
   __builtin_memset(pRes, 0, sizeof(*pRes));
   pRes->DiskNo = DiskNo;
-  pRes->DirClusterNo = RootClusterNo(pFATFS, DiskNo);
+  pRes->DirClusterNo = RootClusterNo(pFATFS, pRes);
   SetDirEntryFirstClusterNo(&pRes->DirEntry, pRes->DirClusterNo);
   pRes->DirEntry.Attribute = dea_DIRECTORY | dea_READ_ONLY;
   pRes->DirEntry.LastWriteDate = (1 << 5) | 1;  // 1980-01-01, 00:00:00
@@ -98,8 +100,10 @@ static tIORes SearchDirectory(tFATFS* pFATFS, tFindDirEntryRes* pRes, const char
   Find.Len = Len - IsHarmlessLastDot(pName, Len);
   Find.PrefixLen = 0;
   Find.IsFreeSlotSeen = 0;
-  for (int i = 0; i < Find.Len && i < Max8Dot3NameLen; i++) Find.aName[i] = upcase(pName[i]);
-  while (Find.PrefixLen < Find.Len && Find.PrefixLen < 8 && Find.aName[Find.PrefixLen] != '.') Find.PrefixLen++;
+  for (int i = 0; i < Find.Len && i < Max8Dot3NameLen; i++) {
+    Find.aName[i] = upcase(pName[i]);
+    if (i == Find.PrefixLen && i < 8 && Find.aName[i] != '.') Find.PrefixLen++;  // the prefix runs on unbroken
+  }
   tReadDirState* pState = &pRes->ReadDirState;
   InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
   for (;;) {
@@ -160,7 +164,7 @@ static tIORes FindDirInParent(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
 // any other by its entry in its parent, reached through its first entry,
 // which must be ".".
 static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
-  if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo)) return SynthesizedRoot(pFATFS, pRes);
+  if (IsInRootDir(pFATFS, pRes)) return SynthesizedRoot(pFATFS, pRes);
   InitReadDirState(pFATFS, &pRes->ReadDirState, pRes->DiskNo, pRes->DirClusterNo);
   const tIORes Res = ReadDirEntry(pFATFS, &pRes->ReadDirState, &pRes->DirEntry, 1);
   if (Res != ior_OK) return Res;
@@ -183,7 +187,7 @@ static tIORes FinishFound(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
     pRes->DirClusterNo = GetDirEntryFirstClusterNo(pEntry);
     return DescribeDir(pFATFS, pRes);
   }
-  if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo)) return SynthesizedRoot(pFATFS, pRes);
+  if (IsInRootDir(pFATFS, pRes)) return SynthesizedRoot(pFATFS, pRes);
   // A "." found by the walk: the cursor already stands behind it.
   return FindDirInParent(pFATFS, pRes);
 }
@@ -206,7 +210,7 @@ static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) 
   pRes->DirClusterNo = pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo;
   if (*p == 0) return DescribeDir(pFATFS, pRes);  // a drive prefix alone: the disk's current directory
   if (*p == '\\') {
-    pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
+    pRes->DirClusterNo = RootClusterNo(pFATFS, pRes);
     p++;
   }
 
@@ -220,10 +224,10 @@ static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) 
     while (*p != 0 && *p != '\\');
     const int Len = int(p - pComponent);
     const int IsLast = *p == 0 || p[1] == 0;  // "SUB\" names SUB
-    if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo) && Len == 1 && pComponent[0] == '.') {
+    if (IsInRootDir(pFATFS, pRes) && Len == 1 && pComponent[0] == '.') {
       // A root has no "." entry of its own: "." stays at the root.
       if (*p == 0) return SynthesizedRoot(pFATFS, pRes);
-      pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
+      pRes->DirClusterNo = RootClusterNo(pFATFS, pRes);
     } else {
       const tIORes Res = SearchDirectory(pFATFS, pRes, pComponent, Len);
       if (Res == ior_NOT_FOUND) {
@@ -240,7 +244,7 @@ static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) 
       if (IsLast) return FinishFound(pFATFS, pRes);
       // A ".." of a directory whose parent is a root holds 0.
       const uint32 ClusterNo = GetDirEntryFirstClusterNo(&pRes->DirEntry);
-      pRes->DirClusterNo = ClusterNo != 0 ? ClusterNo : RootClusterNo(pFATFS, pRes->DiskNo);
+      pRes->DirClusterNo = ClusterNo != 0 ? ClusterNo : RootClusterNo(pFATFS, pRes);
     }
     p++;  // past the backslash
   }
