@@ -13,6 +13,15 @@ static int Finish(tIORes* pIORes, tIORes Res) {
   return Res == ior_OK;
 }
 
+// The lookup that starts an operation on a path: ior_OK when it gives
+// Wanted, ior_INVALID_ARGUMENT without an instance or a path, else the
+// lookup's code.
+static tIORes FindPathAs(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFound, tIORes Wanted) {
+  if (!pFATFS || !pPath) return ior_INVALID_ARGUMENT;
+  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, pFound);
+  return Res == Wanted ? ior_OK : Res;
+}
+
 // ---------------------------------------------------------------- listings
 
 int FAT_opendir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tReadDirState* pReadDirState) {
@@ -60,10 +69,9 @@ int FAT_readdir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState, tF
 
 int FAT_chdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, int IsDiskChangeAllowed) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
-  if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
+  const tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_DIR_FOUND);
+  if (Res != ior_OK) return Finish(pIORes, Res);
   // A root, also one named by a ".." entry (0), is kept as its cluster number.
   pFATFS->aLogicDisks[Found.DiskNo].CurrentDirClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
   if (IsDiskChangeAllowed) pFATFS->CurrentLogicDiskNo = Found.DiskNo;
@@ -147,21 +155,19 @@ static int DropCreatedEntry(tFATFS* pFATFS, const tReadDirState* pCursor, const 
   return WriteDirEntryThrough(pFATFS, &State, &AtCursor) == ior_OK;
 }
 
-int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
-  if (!pIORes) return 0;
-  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
+static tIORes MakeDir(tFATFS* pFATFS, const char* pPath, tModeT mode) {
   tFindDirEntryRes Found;
-  tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
-  if (Res != ior_NOT_FOUND) return Finish(pIORes, Res);  // also ior_FILE_FOUND / ior_DIR_FOUND
+  tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_NOT_FOUND);
+  if (Res != ior_OK) return Res;  // also ior_FILE_FOUND / ior_DIR_FOUND
   tFATDirectoryEntry* pEntry = &Found.DirEntry;
-  if (!_8Dot3NameToDirEntryName(Found.pLastNamePart, pEntry, 1)) return Finish(pIORes, ior_BAD_NAME);
+  if (!_8Dot3NameToDirEntryName(Found.pLastNamePart, pEntry, 1)) return ior_BAD_NAME;
 
   const uint8 DiskNo = Found.DiskNo;
   uint32 ClusterNo;
   Res = FindNextFreeFATEntry(pFATFS, DiskNo, &ClusterNo);
-  if (Res != ior_OK) return Finish(pIORes, Res);
+  if (Res != ior_OK) return Res;
   Res = SetFATEntry(pFATFS, DiskNo, ClusterNo, GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType));
-  if (Res != ior_OK) return Finish(pIORes, Res);
+  if (Res != ior_OK) return Res;
 
   // The lookup left the entry zero but for the name.
   pEntry->Attribute = (mode & mt_S_IWUSR) ? dea_DIRECTORY : dea_DIRECTORY | dea_READ_ONLY;
@@ -177,7 +183,12 @@ int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
   // The cluster goes back to the free pool; the failure that made it so is
   // the one to report.
   if (Res != ior_OK && IsClusterUnused) (void)SetFATEntry(pFATFS, DiskNo, ClusterNo, 0);
-  return Finish(pIORes, Res);
+  return Res;
+}
+
+int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
+  if (!pIORes) return 0;
+  return Finish(pIORes, MakeDir(pFATFS, pPath, mode));
 }
 
 // ---------------------------------------------------------------- rmdir
@@ -203,10 +214,9 @@ static tIORes CheckDirEmpty(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo)
 
 int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
-  if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
+  tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_DIR_FOUND);
+  if (Res != ior_OK) return Finish(pIORes, Res);
 
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
   const uint32 FirstDirCluster = GetDirEntryFirstClusterNo(&Found.DirEntry);
