@@ -7,6 +7,12 @@ namespace lorvex {
 
 static constexpr uint8 DeletedMark = 0xE5;
 
+// The first cluster an entry names, out of line: inlined, joining the two
+// halves costs some 20 bytes of PC code at every use.
+[[gnu::noinline]] static uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) {
+  return GetDirEntryFirstClusterNo(pEntry);
+}
+
 // Stores the result and gives the int result of an operation.
 static int Finish(tIORes* pIORes, tIORes Res) {
   *pIORes = Res;
@@ -31,7 +37,7 @@ int FAT_opendir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tReadDirState
   const tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
   *pReadDirState = Found.ReadDirState;  // unusable unless a directory was found
   if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
-  InitReadDirState(pFATFS, pReadDirState, Found.DiskNo, GetDirEntryFirstClusterNo(&Found.DirEntry));
+  InitReadDirState(pFATFS, pReadDirState, Found.DiskNo, FirstClusterOf(&Found.DirEntry));
   return Finish(pIORes, ior_OK);
 }
 
@@ -73,7 +79,7 @@ int FAT_chdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, int IsDiskChang
   const tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_DIR_FOUND);
   if (Res != ior_OK) return Finish(pIORes, Res);
   // A root, also one named by a ".." entry (0), is kept as its cluster number.
-  pFATFS->aLogicDisks[Found.DiskNo].CurrentDirClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  pFATFS->aLogicDisks[Found.DiskNo].CurrentDirClusterNo = FirstClusterOf(&Found.DirEntry);
   if (IsDiskChangeAllowed) pFATFS->CurrentLogicDiskNo = Found.DiskNo;
   return Finish(pIORes, ior_OK);
 }
@@ -148,7 +154,7 @@ static int DropCreatedEntry(tFATFS* pFATFS, const tReadDirState* pCursor, const 
   if (Res == ior_NOT_FOUND) return 1;  // the walk ended without a slot: nothing was written
   if (Res != ior_OK) return 0;
   if (__builtin_memcmp(AtCursor.Name, pNewEntry->Name, 11) != 0 ||
-      GetDirEntryFirstClusterNo(&AtCursor) != GetDirEntryFirstClusterNo(pNewEntry))
+      FirstClusterOf(&AtCursor) != FirstClusterOf(pNewEntry))
     return 1;
   AtCursor.Name[0] = DeletedMark;
   State = *pCursor;
@@ -219,7 +225,7 @@ int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
   if (Res != ior_OK) return Finish(pIORes, Res);
 
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
-  const uint32 FirstDirCluster = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  const uint32 FirstDirCluster = FirstClusterOf(&Found.DirEntry);
   if (IsRootDirCluster(&pDisk->BPB, FirstDirCluster) || FirstDirCluster == pDisk->CurrentDirClusterNo ||
       (Found.DirEntry.Attribute & dea_READ_ONLY))
     return Finish(pIORes, ior_PROHIBITED);

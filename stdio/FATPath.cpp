@@ -18,6 +18,12 @@ static constexpr uint8 DeletedMark = 0xE5;
   return IsRootDirCluster(&pFATFS->aLogicDisks[pRes->DiskNo].BPB, pRes->DirClusterNo);
 }
 
+// The first cluster an entry names, out of line: inlined, joining the two
+// halves costs some 20 bytes of PC code at every use.
+[[gnu::noinline]] static uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) {
+  return GetDirEntryFirstClusterNo(pEntry);
+}
+
 static int IsExistingDisk(tFATFS* pFATFS, int DiskNo) {
   return DiskNo >= 0 && DiskNo < LogicDisksMax && pFATFS->aLogicDisks[DiskNo].Exists;
 }
@@ -146,7 +152,7 @@ static tIORes FindDirInParent(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
   if (Res != ior_OK) return Res;
   if (!IsDotEntryName(pEntry, 2)) return ior_FS_DAMAGED;
-  const uint32 ParentClusterNo = GetDirEntryFirstClusterNo(pEntry);
+  const uint32 ParentClusterNo = FirstClusterOf(pEntry);
 
   // The whole parent is searched, past its end marker too; the cursor's
   // walk ends at the directory's physical end.
@@ -184,7 +190,7 @@ static tIORes FinishFound(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
     return IsDirEntry(pEntry) ? ior_DIR_FOUND : ior_FILE_FOUND;
   }
   if (IsDotEntryName(pEntry, 2)) {
-    pRes->DirClusterNo = GetDirEntryFirstClusterNo(pEntry);
+    pRes->DirClusterNo = FirstClusterOf(pEntry);
     return DescribeDir(pFATFS, pRes);
   }
   if (IsInRootDir(pFATFS, pRes)) return SynthesizedRoot(pFATFS, pRes);
@@ -243,7 +249,7 @@ static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) 
       if (!IsDirEntry(&pRes->DirEntry)) return ior_BAD_NAME;  // a file cannot hold anything
       if (IsLast) return FinishFound(pFATFS, pRes);
       // A ".." of a directory whose parent is a root holds 0.
-      const uint32 ClusterNo = GetDirEntryFirstClusterNo(&pRes->DirEntry);
+      const uint32 ClusterNo = FirstClusterOf(&pRes->DirEntry);
       pRes->DirClusterNo = ClusterNo != 0 ? ClusterNo : RootClusterNo(pFATFS, pRes);
     }
     p++;  // past the backslash
@@ -279,11 +285,11 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
   *pIsRoot = !(IsDotEntryName(&Entry, 1) && IsDirEntry(&Entry));
   if (*pIsRoot) return ior_OK;
 
-  const uint32 ThisDirClusterNo = GetDirEntryFirstClusterNo(&Entry);
+  const uint32 ThisDirClusterNo = FirstClusterOf(&Entry);
   Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
   if (Res != ior_OK) return Res;
   if (!IsDotEntryName(&Entry, 2) || !IsDirEntry(&Entry)) return ior_FS_DAMAGED;
-  *pUpDirClusterNo = GetDirEntryFirstClusterNo(&Entry);
+  *pUpDirClusterNo = FirstClusterOf(&Entry);
 
   InitReadDirState(pFATFS, &State, DiskNo, *pUpDirClusterNo);
   const tSubdirToFind Find = {ThisDirClusterNo, 1};
