@@ -270,37 +270,6 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
 
 // ---------------------------------------------------------------- current directory path
 
-// One level of the walk up the tree: whether directory DirClusterNo is a
-// root (it has no "." entry) and, if not, its parent and "\\NAME.EXT", its
-// name as the parent lists it behind a backslash. Kept out of the recursion
-// so that each level's frame holds only the name.
-[[gnu::noinline]] static tIORes FindNameInParent(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, int* pIsRoot,
-                                                 uint32* pUpDirClusterNo, char aName[14]) {
-  tReadDirState State;
-  tFATDirectoryEntry Entry;
-  InitReadDirState(pFATFS, &State, DiskNo, DirClusterNo);
-  tIORes Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
-  if (Res != ior_OK) return Res;
-  // A directory entry is never a long-name part (its attribute is not 0x0F).
-  *pIsRoot = !(IsDotEntryName(&Entry, 1) && IsDirEntry(&Entry));
-  if (*pIsRoot) return ior_OK;
-
-  const uint32 ThisDirClusterNo = FirstClusterOf(&Entry);
-  Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
-  if (Res != ior_OK) return Res;
-  if (!IsDotEntryName(&Entry, 2) || !IsDirEntry(&Entry)) return ior_FS_DAMAGED;
-  *pUpDirClusterNo = FirstClusterOf(&Entry);
-
-  InitReadDirState(pFATFS, &State, DiskNo, *pUpDirClusterNo);
-  const tSubdirToFind Find = {ThisDirClusterNo, 1};
-  Res = ReadDirEntriesUntil(pFATFS, &State, &Entry, IsSubdirEntry, &Find);
-  if (Res != ior_OK) return Res;
-  if (Entry.Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
-  aName[0] = '\\';
-  (void)DirEntryNameToASCIIZ(&Entry, aName + 1);
-  return ior_OK;
-}
-
 // What every level of the walk shares, passed as one pointer so that each
 // level's frame stays small.
 struct tCurDirWalk {
@@ -309,6 +278,47 @@ struct tCurDirWalk {
   char* pAfterBuf;
   tIORes Res;  // the first failure
 };
+
+// One level of the walk: a directory, its parent and the text it adds to the path.
+struct tCurDirLevel {
+  int IsRoot;             // the directory has no "." entry
+  uint32 UpDirClusterNo;  // the parent, unless a root
+  char aName[14];         // "X:" for a root, else "\\NAME.EXT" as the parent lists it
+};
+
+// Fills *pLevel for directory DirClusterNo. Kept out of the recursion so that
+// each level's frame holds only the record.
+[[gnu::noinline]] static tIORes FindNameInParent(tCurDirWalk* pWalk, uint32 DirClusterNo, tCurDirLevel* pLevel) {
+  tFATFS* const pFATFS = pWalk->pFATFS;
+  tReadDirState State;
+  tFATDirectoryEntry Entry;
+  InitReadDirState(pFATFS, &State, pWalk->DiskNo, DirClusterNo);
+  tIORes Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
+  if (Res != ior_OK) return Res;
+  // A directory entry is never a long-name part (its attribute is not 0x0F).
+  pLevel->IsRoot = !(IsDotEntryName(&Entry, 1) && IsDirEntry(&Entry));
+  if (pLevel->IsRoot) {
+    pLevel->aName[0] = char('A' + pWalk->DiskNo);
+    pLevel->aName[1] = ':';
+    pLevel->aName[2] = 0;
+    return ior_OK;
+  }
+
+  const uint32 ThisDirClusterNo = FirstClusterOf(&Entry);
+  Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
+  if (Res != ior_OK) return Res;
+  if (!IsDotEntryName(&Entry, 2) || !IsDirEntry(&Entry)) return ior_FS_DAMAGED;
+  pLevel->UpDirClusterNo = FirstClusterOf(&Entry);
+
+  InitReadDirState(pFATFS, &State, pWalk->DiskNo, pLevel->UpDirClusterNo);
+  const tSubdirToFind Find = {ThisDirClusterNo, 1};
+  Res = ReadDirEntriesUntil(pFATFS, &State, &Entry, IsSubdirEntry, &Find);
+  if (Res != ior_OK) return Res;
+  if (Entry.Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
+  pLevel->aName[0] = '\\';
+  (void)DirEntryNameToASCIIZ(&Entry, pLevel->aName + 1);
+  return ior_OK;
+}
 
 // Appends the string at p as far as it fits before pAfterBuf, and its zero
 // when that fits too; returns where the next character goes.
@@ -319,28 +329,24 @@ struct tCurDirWalk {
 }
 
 static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, uint Depth) {
-  int IsRoot = 0;
-  uint32 UpDirClusterNo = 0;
-  char aName[14];
-  tIORes Res = FindNameInParent(pWalk->pFATFS, pWalk->DiskNo, DirClusterNo, &IsRoot, &UpDirClusterNo, aName);
-  if (Res == ior_OK && !IsRoot && Depth >= MaxDirDepth) Res = ior_FS_DAMAGED;  // ".." entries in a cycle
+  tCurDirLevel Level;
+  tIORes Res = FindNameInParent(pWalk, DirClusterNo, &Level);
+  if (Res == ior_OK && !Level.IsRoot && Depth >= MaxDirDepth) Res = ior_FS_DAMAGED;  // ".." entries in a cycle
   if (Res != ior_OK) {
     pWalk->Res = Res;
     return pBuf;
   }
 
-  if (IsRoot) {
-    // "X:\\" with the zero behind it; the backslash's position is returned so
-    // that the level below writes its own backslash over it.
-    const char aDrive[3] = {char('A' + pWalk->DiskNo), ':', 0};
-    char* const pSlash = PutString(pBuf, pWalk->pAfterBuf, aDrive);
-    (void)PutString(pSlash, pWalk->pAfterBuf, "\\");
-    return pSlash;
+  char* p = pBuf;
+  if (!Level.IsRoot) {
+    p = CurDirLevel(pWalk, Level.UpDirClusterNo, pBuf, Depth + 1);
+    if (pWalk->Res != ior_OK) return pBuf;
   }
-
-  char* const p = CurDirLevel(pWalk, UpDirClusterNo, pBuf, Depth + 1);
-  if (pWalk->Res != ior_OK) return pBuf;
-  return PutString(p, pWalk->pAfterBuf, aName);
+  p = PutString(p, pWalk->pAfterBuf, Level.aName);
+  // A root's backslash follows, with the zero behind it; its position is
+  // returned so that the level below writes its own backslash over it.
+  if (Level.IsRoot) (void)PutString(p, pWalk->pAfterBuf, "\\");
+  return p;
 }
 
 char* GetCurDirRecursive(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
