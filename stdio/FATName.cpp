@@ -67,17 +67,13 @@ int IsValid8Dot3NameAndSlash(const char* pName) {
 int _8Dot3NameToDirEntryName(const char* pName, tFATDirectoryEntry* pDirEntry, int IsTrailingSlashAllowed) {
   if (!pDirEntry) return 0;
   if (!(IsTrailingSlashAllowed ? IsValid8Dot3NameAndSlash(pName) : IsValid8Dot3Name(pName))) return 0;
-  __builtin_memset(pDirEntry->Name, ' ', sizeof(pDirEntry->Name));
-  __builtin_memset(pDirEntry->Extension, ' ', sizeof(pDirEntry->Extension));
-  uint8* pField = pDirEntry->Name;
+  // Name and Extension follow each other: 11 bytes, the extension from byte 8.
+  uint8* const pNameBytes = reinterpret_cast<uint8*>(pDirEntry);
+  __builtin_memset(pNameBytes, ' ', sizeof(pDirEntry->Name) + sizeof(pDirEntry->Extension));
   uint Pos = 0;
   for (const char* p = pName; *p != 0 && *p != '\\'; p++) {
-    if (*p == '.') {
-      pField = pDirEntry->Extension;
-      Pos = 0;
-      continue;
-    }
-    pField[Pos++] = uint8(upcase(*p));  // validated: at most 8 + 3 characters
+    if (*p == '.') Pos = sizeof(pDirEntry->Name);
+    else pNameBytes[Pos++] = uint8(upcase(*p));  // validated: at most 8 + 3 characters
   }
   return 1;
 }
