@@ -124,9 +124,8 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   tFATDirectoryEntry aSector[DirEntriesPerSector];
   __builtin_memset(aSector, 0, sizeof(aSector));
-  aSector[0] = *pNewEntry;
+  aSector[0] = *pNewEntry;  // it names ClusterNo already
   __builtin_memcpy(aSector[0].Name, ".          ", 11);
-  SetDirEntryFirstClusterNo(&aSector[0], ClusterNo);
   aSector[1] = aSector[0];
   aSector[1].Name[1] = '.';
   // A parent that is a root is recorded as 0, on FAT32 too.
