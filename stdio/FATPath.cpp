@@ -101,7 +101,7 @@ static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
 // pRes->DirEntry the match and pRes->ReadDirState behind it; ior_NOT_FOUND
 // with the free slot recorded in pRes (see tFindDirEntryRes); or a read
 // error.
-static tIORes SearchDirectory(tFATFS* pFATFS, tFindDirEntryRes* pRes, const char* pName, int Len) {
+[[gnu::noinline]] static tIORes SearchDirectory(tFATFS* pFATFS, tFindDirEntryRes* pRes, const char* pName, int Len) {
   tNameToFind Find;
   Find.Len = Len - IsHarmlessLastDot(pName, Len);
   Find.PrefixLen = 0;
