@@ -1,17 +1,11 @@
 // Directory operations: listing through a caller-held cursor, the current
 // directory and current disk, creating a directory with its "." and ".."
 // entries and removing an empty one.
-#include "stdio/FATOpsInt.h"
+#include "stdio/FATOpsUtil.h"
 
 namespace lorvex {
 
 static constexpr uint8 DeletedMark = 0xE5;
-
-// The first cluster an entry names, out of line: inlined, joining the two
-// halves costs some 20 bytes of PC code at every use.
-[[gnu::noinline]] static uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) {
-  return GetDirEntryFirstClusterNo(pEntry);
-}
 
 // Stores the result and gives the int result of an operation.
 static int Finish(tIORes* pIORes, tIORes Res) {
@@ -229,13 +223,8 @@ int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
       (Found.DirEntry.Attribute & dea_READ_ONLY))
     return Finish(pIORes, ior_PROHIBITED);
   Res = CheckDirEmpty(pFATFS, Found.DiskNo, FirstDirCluster);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-
-  // The entry goes first, to the disk too: should freeing fail or the power
-  // go, clusters are lost, never owned twice.
-  Res = DeleteFoundEntry(pFATFS, &Found);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  return Finish(pIORes, TruncateClusterChain(pFATFS, Found.DiskNo, FirstDirCluster, 0));
+  if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, &Found);
+  return Finish(pIORes, Res);
 }
 
 }  // namespace lorvex

@@ -1,7 +1,7 @@
 // Operations on a directory entry named by a path, without opening it:
 // deleting a file, testing access, reading its status, changing its
 // read-only attribute and its write time; and the space of a volume.
-#include "stdio/FATOpsInt.h"
+#include "stdio/FATOpsUtil.h"
 
 namespace lorvex {
 
@@ -50,6 +50,14 @@ tIORes DeleteFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   return FlushDirEntrySector(pFATFS, &Pending);
 }
 
+uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) { return GetDirEntryFirstClusterNo(pEntry); }
+
+tIORes RemoveFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
+  const tIORes Res = DeleteFoundEntry(pFATFS, pFound);
+  if (Res != ior_OK) return Res;
+  return TruncateClusterChain(pFATFS, pFound->DiskNo, FirstClusterOf(&pFound->DirEntry), 0);
+}
+
 // Stores the result and gives the int result of an operation.
 static int Finish(tIORes* pIORes, tIORes Res) {
   *pIORes = Res;
@@ -83,14 +91,8 @@ int FAT_unlink(tFATFS* pFATFS, tIORes* pIORes, const char* filename) {
   tIORes Res = FindExistingEntry(pFATFS, filename, &Found);
   if (Res == ior_OK && (Found.DirEntry.Attribute & dea_DIRECTORY)) Res = ior_DIR_FOUND;  // not unlinked
   if (Res == ior_OK) Res = CheckEntryChangeable(pFATFS, &Found, dea_VOLUME_ID | dea_READ_ONLY);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-
-  // The entry goes first, to the disk too: should freeing fail or the power
-  // go, clusters are lost, never owned twice.
-  const uint32 FirstClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
-  Res = DeleteFoundEntry(pFATFS, &Found);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  return Finish(pIORes, TruncateClusterChain(pFATFS, Found.DiskNo, FirstClusterNo, 0));
+  if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, &Found);
+  return Finish(pIORes, Res);
 }
 
 // ---------------------------------------------------------------- access and status

@@ -2,7 +2,7 @@
 // directories into a directory entry, and rebuilding the full path of a
 // directory from the tree itself (a current directory is kept only as a
 // cluster number).
-#include "stdio/FATOpsInt.h"
+#include "stdio/FATOpsUtil.h"
 
 namespace lorvex {
 
@@ -16,12 +16,6 @@ static constexpr uint8 DeletedMark = 0xE5;
 // 1 when the lookup's directory (pRes->DirClusterNo) is a root.
 [[gnu::noinline]] static int IsInRootDir(tFATFS* pFATFS, const tFindDirEntryRes* pRes) {
   return IsRootDirCluster(&pFATFS->aLogicDisks[pRes->DiskNo].BPB, pRes->DirClusterNo);
-}
-
-// The first cluster an entry names, out of line: inlined, joining the two
-// halves costs some 20 bytes of PC code at every use.
-[[gnu::noinline]] static uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) {
-  return GetDirEntryFirstClusterNo(pEntry);
 }
 
 static int IsExistingDisk(tFATFS* pFATFS, int DiskNo) {
