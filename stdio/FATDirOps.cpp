@@ -13,15 +13,6 @@ static int Finish(tIORes* pIORes, tIORes Res) {
   return Res == ior_OK;
 }
 
-// The lookup that starts an operation on a path: ior_OK when it gives
-// Wanted, ior_INVALID_ARGUMENT without an instance or a path, else the
-// lookup's code.
-static tIORes FindPathAs(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFound, tIORes Wanted) {
-  if (!pFATFS || !pPath) return ior_INVALID_ARGUMENT;
-  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, pFound);
-  return Res == Wanted ? ior_OK : Res;
-}
-
 // ---------------------------------------------------------------- listings
 
 int FAT_opendir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tReadDirState* pReadDirState) {

@@ -68,9 +68,8 @@ static int Finish(tIORes* pIORes, tIORes Res) {
 // ior_INVALID_ARGUMENT without an instance or a path, or the lookup's code
 // (ior_NOT_FOUND, ior_BAD_NAME, read errors).
 static tIORes FindExistingEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFound) {
-  if (!pFATFS || !pPath) return ior_INVALID_ARGUMENT;
-  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, pFound);
-  return (Res == ior_FILE_FOUND || Res == ior_DIR_FOUND) ? ior_OK : Res;
+  const tIORes Res = FindPathAs(pFATFS, pPath, pFound, ior_FILE_FOUND);
+  return Res == ior_DIR_FOUND ? ior_OK : Res;
 }
 
 // ior_PROHIBITED when the found entry may not change: a root (it has no
@@ -88,8 +87,7 @@ static tIORes CheckEntryChangeable(tFATFS* pFATFS, tFindDirEntryRes* pFound, uin
 int FAT_unlink(tFATFS* pFATFS, tIORes* pIORes, const char* filename) {
   if (!pIORes) return 0;
   tFindDirEntryRes Found;
-  tIORes Res = FindExistingEntry(pFATFS, filename, &Found);
-  if (Res == ior_OK && (Found.DirEntry.Attribute & dea_DIRECTORY)) Res = ior_DIR_FOUND;  // not unlinked
+  tIORes Res = FindPathAs(pFATFS, filename, &Found, ior_FILE_FOUND);  // a directory gives ior_DIR_FOUND
   if (Res == ior_OK) Res = CheckEntryChangeable(pFATFS, &Found, dea_VOLUME_ID | dea_READ_ONLY);
   if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, &Found);
   return Finish(pIORes, Res);

@@ -6,6 +6,11 @@
 
 namespace lorvex {
 
+// The lookup that starts an operation on a path: ior_OK when
+// FindDirectoryEntry gives Wanted, ior_INVALID_ARGUMENT without an instance
+// or a path, else the lookup's code.
+[[nodiscard]] tIORes FindPathAs(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFound, tIORes Wanted);
+
 // GetDirEntryFirstClusterNo out of line: inlined, joining the two halves
 // costs some 20 bytes of PC code at every use. The walks' entry tests keep
 // the inline form.

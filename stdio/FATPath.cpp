@@ -262,6 +262,12 @@ tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* p
   return Res;
 }
 
+tIORes FindPathAs(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFound, tIORes Wanted) {
+  if (!pFATFS || !pPath) return ior_INVALID_ARGUMENT;
+  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, pFound);
+  return Res == Wanted ? ior_OK : Res;
+}
+
 // ---------------------------------------------------------------- current directory path
 
 // What every level of the walk shares, passed as one pointer so that each
