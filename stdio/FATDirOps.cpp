@@ -130,8 +130,9 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
 // pool. The entry is the last thing CreateNewDirEntry writes, so it is
 // normally not there; should it be, it is marked deleted, on the disk
 // before the cluster is freed. 0 when that cannot be made sure: the cluster
-// then stays allocated, lost rather than owned twice.
-static int DropCreatedEntry(tFATFS* pFATFS, const tReadDirState* pCursor, const tFATDirectoryEntry* pNewEntry) {
+// then stays allocated, lost rather than owned twice. The cursor is read
+// through a copy and written through itself: it is not used afterwards.
+static int DropCreatedEntry(tFATFS* pFATFS, tReadDirState* pCursor, const tFATDirectoryEntry* pNewEntry) {
   tReadDirState State = *pCursor;
   tFATDirectoryEntry AtCursor;
   const tIORes Res = ReadDirEntry(pFATFS, &State, &AtCursor, 0);
@@ -141,8 +142,7 @@ static int DropCreatedEntry(tFATFS* pFATFS, const tReadDirState* pCursor, const 
       FirstClusterOf(&AtCursor) != FirstClusterOf(pNewEntry))
     return 1;
   AtCursor.Name[0] = DeletedMark;
-  State = *pCursor;
-  return WriteDirEntryThrough(pFATFS, &State, &AtCursor) == ior_OK;
+  return WriteDirEntryThrough(pFATFS, pCursor, &AtCursor) == ior_OK;
 }
 
 static tIORes MakeDir(tFATFS* pFATFS, const char* pPath, tModeT mode) {
