@@ -136,14 +136,23 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
   return IsLiveEntry(pEntry) && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
 }
 
-// A directory named through its own dot entries: pRes's cursor stands behind
-// the "." entry of directory pRes->DirClusterNo. Finds that directory's entry
-// in its parent (named by the ".." entry that follows).
-static tIORes FindDirInParent(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
+// Describes directory pRes->DirClusterNo: a root by the synthesized entry,
+// any other by its entry in its parent. That is found through the
+// directory's first two entries, which must be "." and "..": the cursor
+// reads the "." unless it stands behind it already (IsBehindDotEntry).
+static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes, int IsBehindDotEntry) {
+  if (IsInRootDir(pFATFS, pRes)) return SynthesizedRoot(pFATFS, pRes);
   const uint32 DirClusterNoToSearch = pRes->DirClusterNo;
   tReadDirState* pState = &pRes->ReadDirState;
   tFATDirectoryEntry* pEntry = &pRes->DirEntry;
-  tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
+  tIORes Res;
+  if (!IsBehindDotEntry) {
+    InitReadDirState(pFATFS, pState, pRes->DiskNo, DirClusterNoToSearch);
+    Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
+    if (Res != ior_OK) return Res;
+    if (!IsDotEntryName(pEntry, 1)) return ior_FS_DAMAGED;
+  }
+  Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
   if (Res != ior_OK) return Res;
   if (!IsDotEntryName(pEntry, 2)) return ior_FS_DAMAGED;
   const uint32 ParentClusterNo = FirstClusterOf(pEntry);
@@ -160,18 +169,6 @@ static tIORes FindDirInParent(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   return ior_DIR_FOUND;
 }
 
-// Describes directory pRes->DirClusterNo: a root by the synthesized entry,
-// any other by its entry in its parent, reached through its first entry,
-// which must be ".".
-static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
-  if (IsInRootDir(pFATFS, pRes)) return SynthesizedRoot(pFATFS, pRes);
-  InitReadDirState(pFATFS, &pRes->ReadDirState, pRes->DiskNo, pRes->DirClusterNo);
-  const tIORes Res = ReadDirEntry(pFATFS, &pRes->ReadDirState, &pRes->DirEntry, 1);
-  if (Res != ior_OK) return Res;
-  if (!IsDotEntryName(&pRes->DirEntry, 1)) return ior_FS_DAMAGED;
-  return FindDirInParent(pFATFS, pRes);
-}
-
 // ---------------------------------------------------------------- lookup
 
 // The end of a lookup whose last component was found: the entry itself, or
@@ -183,13 +180,9 @@ static tIORes FinishFound(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
     if (Res != ior_OK) return Res;
     return IsDirEntry(pEntry) ? ior_DIR_FOUND : ior_FILE_FOUND;
   }
-  if (IsDotEntryName(pEntry, 2)) {
-    pRes->DirClusterNo = FirstClusterOf(pEntry);
-    return DescribeDir(pFATFS, pRes);
-  }
-  if (IsInRootDir(pFATFS, pRes)) return SynthesizedRoot(pFATFS, pRes);
-  // A "." found by the walk: the cursor already stands behind it.
-  return FindDirInParent(pFATFS, pRes);
+  if (!IsDotEntryName(pEntry, 2)) return DescribeDir(pFATFS, pRes, 1);  // the walk's cursor is behind "."
+  pRes->DirClusterNo = FirstClusterOf(pEntry);
+  return DescribeDir(pFATFS, pRes, 0);
 }
 
 // The lookup itself; FindDirectoryEntry clears the record on a failure.
@@ -208,7 +201,7 @@ static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) 
   const tIORes DiskRes = EnsureDiskValid(pFATFS, pRes->DiskNo);
   if (DiskRes != ior_OK) return DiskRes;
   pRes->DirClusterNo = pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo;
-  if (*p == 0) return DescribeDir(pFATFS, pRes);  // a drive prefix alone: the disk's current directory
+  if (*p == 0) return DescribeDir(pFATFS, pRes, 0);  // a drive prefix alone: the disk's current directory
   if (*p == '\\') {
     pRes->DirClusterNo = RootClusterNo(pFATFS, pRes);
     p++;
