@@ -50,10 +50,10 @@ static int IsListedOrEnd(const tFATDirectoryEntry* pEntry, const void*) {
 int FAT_readdir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry) {
   if (!pIORes) return 0;
   if (!pFATFS || !pReadDirState || !pDirEntry) return Finish(pIORes, ior_INVALID_ARGUMENT);
-  const tIORes Res = ReadDirEntriesUntil(pFATFS, pReadDirState, pDirEntry, IsListedOrEnd, nullptr);
-  if (Res == ior_NOT_FOUND) return Finish(pIORes, ior_NO_MORE_FILES);  // the directory's physical end
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  return Finish(pIORes, pDirEntry->Name[0] == 0x00 ? ior_NO_MORE_FILES : ior_OK);
+  tIORes Res = ReadDirEntriesUntil(pFATFS, pReadDirState, pDirEntry, IsListedOrEnd, nullptr);
+  // The directory ends at its physical end or at its end marker.
+  if (Res == ior_NOT_FOUND || (Res == ior_OK && pDirEntry->Name[0] == 0x00)) Res = ior_NO_MORE_FILES;
+  return Finish(pIORes, Res);
 }
 
 // ---------------------------------------------------------------- current directory and disk
