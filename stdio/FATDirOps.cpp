@@ -149,6 +149,7 @@ static tIORes MakeDir(tFATFS* pFATFS, const char* pPath, tModeT mode) {
   tFindDirEntryRes Found;
   tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_NOT_FOUND);
   if (Res != ior_OK) return Res;  // also ior_FILE_FOUND / ior_DIR_FOUND
+  if (!Found.pLastNamePart) return ior_MEMORY_CORRUPTED;  // a damaged tree, not a missing last component
   tFATDirectoryEntry* pEntry = &Found.DirEntry;
   if (!_8Dot3NameToDirEntryName(Found.pLastNamePart, pEntry, 1)) return ior_BAD_NAME;
 

@@ -250,8 +250,12 @@ static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) 
 tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) {
   __builtin_memset(pRes, 0, sizeof(*pRes));
   const tIORes Res = LookUp(pFATFS, pPath, pRes);
-  // Only a found entry and a missing last component describe anything.
-  if (Res != ior_FILE_FOUND && Res != ior_DIR_FOUND && Res != ior_NOT_FOUND) __builtin_memset(pRes, 0, sizeof(*pRes));
+  // Only a found entry and a missing last component describe anything; an
+  // ior_NOT_FOUND of a damaged tree (a directory missing from its parent)
+  // names no last component.
+  const int IsDescribed =
+      Res == ior_FILE_FOUND || Res == ior_DIR_FOUND || (Res == ior_NOT_FOUND && pRes->pLastNamePart);
+  if (!IsDescribed) __builtin_memset(pRes, 0, sizeof(*pRes));
   return Res;
 }
 
