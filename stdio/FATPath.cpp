@@ -136,6 +136,16 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
   return IsLiveEntry(pEntry) && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
 }
 
+// Reads the cursor's next entry: ior_OK when it is the dot entry of
+// DotsCount dots ("." or ".."), ior_FS_DAMAGED when it is not, or the
+// read's error.
+[[gnu::noinline]] static tIORes ReadDotEntry(tFATFS* pFATFS, tReadDirState* pState, tFATDirectoryEntry* pEntry,
+                                             int DotsCount) {
+  const tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
+  if (Res != ior_OK) return Res;
+  return IsDotEntryName(pEntry, DotsCount) ? ior_OK : ior_FS_DAMAGED;
+}
+
 // Describes directory pRes->DirClusterNo: a root by the synthesized entry,
 // any other by its entry in its parent. That is found through the
 // directory's first two entries, which must be "." and "..": the cursor
@@ -148,13 +158,11 @@ static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes, int IsBehindDo
   tIORes Res;
   if (!IsBehindDotEntry) {
     InitReadDirState(pFATFS, pState, pRes->DiskNo, DirClusterNoToSearch);
-    Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
+    Res = ReadDotEntry(pFATFS, pState, pEntry, 1);
     if (Res != ior_OK) return Res;
-    if (!IsDotEntryName(pEntry, 1)) return ior_FS_DAMAGED;
   }
-  Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
+  Res = ReadDotEntry(pFATFS, pState, pEntry, 2);
   if (Res != ior_OK) return Res;
-  if (!IsDotEntryName(pEntry, 2)) return ior_FS_DAMAGED;
   const uint32 ParentClusterNo = FirstClusterOf(pEntry);
 
   // The whole parent is searched, past its end marker too; the cursor's
@@ -302,9 +310,9 @@ struct tCurDirLevel {
   }
 
   const uint32 ThisDirClusterNo = FirstClusterOf(&Entry);
-  Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
+  Res = ReadDotEntry(pFATFS, &State, &Entry, 2);
   if (Res != ior_OK) return Res;
-  if (!IsDotEntryName(&Entry, 2) || !IsDirEntry(&Entry)) return ior_FS_DAMAGED;
+  if (!IsDirEntry(&Entry)) return ior_FS_DAMAGED;
   pLevel->UpDirClusterNo = FirstClusterOf(&Entry);
 
   InitReadDirState(pFATFS, &State, pWalk->DiskNo, pLevel->UpDirClusterNo);
