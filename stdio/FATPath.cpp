@@ -356,7 +356,11 @@ static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, ui
 
 char* GetCurDirRecursive(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
                          tIORes* pErrorCode) {
-  tCurDirWalk Walk = {pFATFS, DiskNo, pAfterBuf, ior_OK};
+  tCurDirWalk Walk;  // set field by field: an initialiser clears the padding first
+  Walk.pFATFS = pFATFS;
+  Walk.DiskNo = DiskNo;
+  Walk.pAfterBuf = pAfterBuf;
+  Walk.Res = ior_OK;
   char* p = CurDirLevel(&Walk, DirClusterNo, pBuf, 0);
   if (Walk.Res != ior_OK) *pErrorCode = Walk.Res;
   return p;
