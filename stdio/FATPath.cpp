@@ -240,8 +240,7 @@ static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) 
         return ior_NOT_FOUND;
       }
       if (Res != ior_OK) return Res;
-      if (*p == 0) return FinishFound(pFATFS, pRes);
-      if (!IsDirEntry(&pRes->DirEntry)) return ior_BAD_NAME;  // a file cannot hold anything
+      if (*p != 0 && !IsDirEntry(&pRes->DirEntry)) return ior_BAD_NAME;  // a file cannot hold anything
       if (IsLast) return FinishFound(pFATFS, pRes);
       // A ".." of a directory whose parent is a root holds 0.
       const uint32 ClusterNo = FirstClusterOf(&pRes->DirEntry);
