@@ -130,12 +130,11 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
 // pool. The entry is the last thing CreateNewDirEntry writes, so it is
 // normally not there; should it be, it is marked deleted, on the disk
 // before the cluster is freed. 0 when that cannot be made sure: the cluster
-// then stays allocated, lost rather than owned twice. The cursor is read
-// through a copy and written through itself: it is not used afterwards.
+// then stays allocated, lost rather than owned twice. The cursor is the
+// lookup's own, which nothing uses afterwards.
 static int DropCreatedEntry(tFATFS* pFATFS, tReadDirState* pCursor, const tFATDirectoryEntry* pNewEntry) {
-  tReadDirState State = *pCursor;
   tFATDirectoryEntry AtCursor;
-  const tIORes Res = ReadDirEntry(pFATFS, &State, &AtCursor, 0);
+  const tIORes Res = ReadDirEntry(pFATFS, pCursor, &AtCursor, 0);  // step 0: the cursor stays
   if (Res == ior_NOT_FOUND) return 1;  // the walk ended without a slot: nothing was written
   if (Res != ior_OK) return 0;
   if (__builtin_memcmp(AtCursor.Name, pNewEntry->Name, 11) != 0 ||
