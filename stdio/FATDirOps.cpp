@@ -1,7 +1,7 @@
 // Directory operations: listing through a caller-held cursor, the current
 // directory and current disk, creating a directory with its "." and ".."
 // entries and removing an empty one.
-#include "stdio/FATOpsInt.h"
+#include "stdio/FATOpsUtil.h"
 
 namespace lorvex {
 
@@ -22,7 +22,7 @@ int FAT_opendir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tReadDirState
   const tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
   *pReadDirState = Found.ReadDirState;  // unusable unless a directory was found
   if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
-  InitReadDirState(pFATFS, pReadDirState, Found.DiskNo, GetDirEntryFirstClusterNo(&Found.DirEntry));
+  InitReadDirState(pFATFS, pReadDirState, Found.DiskNo, FirstClusterOf(&Found.DirEntry));
   return Finish(pIORes, ior_OK);
 }
 
@@ -50,22 +50,21 @@ static int IsListedOrEnd(const tFATDirectoryEntry* pEntry, const void*) {
 int FAT_readdir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry) {
   if (!pIORes) return 0;
   if (!pFATFS || !pReadDirState || !pDirEntry) return Finish(pIORes, ior_INVALID_ARGUMENT);
-  const tIORes Res = ReadDirEntriesUntil(pFATFS, pReadDirState, pDirEntry, IsListedOrEnd, nullptr);
-  if (Res == ior_NOT_FOUND) return Finish(pIORes, ior_NO_MORE_FILES);  // the directory's physical end
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  return Finish(pIORes, pDirEntry->Name[0] == 0x00 ? ior_NO_MORE_FILES : ior_OK);
+  tIORes Res = ReadDirEntriesUntil(pFATFS, pReadDirState, pDirEntry, IsListedOrEnd, nullptr);
+  // The directory ends at its physical end or at its end marker.
+  if (Res == ior_NOT_FOUND || (Res == ior_OK && pDirEntry->Name[0] == 0x00)) Res = ior_NO_MORE_FILES;
+  return Finish(pIORes, Res);
 }
 
 // ---------------------------------------------------------------- current directory and disk
 
 int FAT_chdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, int IsDiskChangeAllowed) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
-  if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
+  const tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_DIR_FOUND);
+  if (Res != ior_OK) return Finish(pIORes, Res);
   // A root, also one named by a ".." entry (0), is kept as its cluster number.
-  pFATFS->aLogicDisks[Found.DiskNo].CurrentDirClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  pFATFS->aLogicDisks[Found.DiskNo].CurrentDirClusterNo = FirstClusterOf(&Found.DirEntry);
   if (IsDiskChangeAllowed) pFATFS->CurrentLogicDiskNo = Found.DiskNo;
   return Finish(pIORes, ior_OK);
 }
@@ -110,11 +109,10 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   tFATDirectoryEntry aSector[DirEntriesPerSector];
   __builtin_memset(aSector, 0, sizeof(aSector));
-  aSector[0] = *pNewEntry;
+  aSector[0] = *pNewEntry;  // it names ClusterNo already
   __builtin_memcpy(aSector[0].Name, ".          ", 11);
-  SetDirEntryFirstClusterNo(&aSector[0], ClusterNo);
-  aSector[1] = *pNewEntry;
-  __builtin_memcpy(aSector[1].Name, "..         ", 11);
+  aSector[1] = aSector[0];
+  aSector[1].Name[1] = '.';
   // A parent that is a root is recorded as 0, on FAT32 too.
   SetDirEntryFirstClusterNo(&aSector[1], IsRootDirCluster(&pDisk->BPB, ParentClusterNo) ? 0 : ParentClusterNo);
 
@@ -132,47 +130,39 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
 // pool. The entry is the last thing CreateNewDirEntry writes, so it is
 // normally not there; should it be, it is marked deleted, on the disk
 // before the cluster is freed. 0 when that cannot be made sure: the cluster
-// then stays allocated, lost rather than owned twice.
-static int DropCreatedEntry(tFATFS* pFATFS, const tReadDirState* pCursor, const tFATDirectoryEntry* pNewEntry) {
-  tReadDirState State = *pCursor;
+// then stays allocated, lost rather than owned twice. The cursor is the
+// lookup's own, which nothing uses afterwards.
+static int DropCreatedEntry(tFATFS* pFATFS, tReadDirState* pCursor, const tFATDirectoryEntry* pNewEntry) {
   tFATDirectoryEntry AtCursor;
-  const tIORes Res = ReadDirEntry(pFATFS, &State, &AtCursor, 0);
+  const tIORes Res = ReadDirEntry(pFATFS, pCursor, &AtCursor, 0);  // step 0: the cursor stays
   if (Res == ior_NOT_FOUND) return 1;  // the walk ended without a slot: nothing was written
   if (Res != ior_OK) return 0;
   if (__builtin_memcmp(AtCursor.Name, pNewEntry->Name, 11) != 0 ||
-      GetDirEntryFirstClusterNo(&AtCursor) != GetDirEntryFirstClusterNo(pNewEntry))
+      FirstClusterOf(&AtCursor) != FirstClusterOf(pNewEntry))
     return 1;
   AtCursor.Name[0] = DeletedMark;
-  State = *pCursor;
-  return WriteDirEntryThrough(pFATFS, &State, &AtCursor) == ior_OK;
+  return WriteDirEntryThrough(pFATFS, pCursor, &AtCursor) == ior_OK;
 }
 
-int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
-  if (!pIORes) return 0;
-  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
+static tIORes MakeDir(tFATFS* pFATFS, const char* pPath, tModeT mode) {
   tFindDirEntryRes Found;
-  tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
-  if (Res != ior_NOT_FOUND) return Finish(pIORes, Res);  // also ior_FILE_FOUND / ior_DIR_FOUND
-  if (!Found.pLastNamePart) return Finish(pIORes, ior_MEMORY_CORRUPTED);
+  tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_NOT_FOUND);
+  if (Res != ior_OK) return Res;  // also ior_FILE_FOUND / ior_DIR_FOUND
+  if (!Found.pLastNamePart) return ior_MEMORY_CORRUPTED;  // a damaged tree, not a missing last component
   tFATDirectoryEntry* pEntry = &Found.DirEntry;
-  if (!_8Dot3NameToDirEntryName(Found.pLastNamePart, pEntry, 1)) return Finish(pIORes, ior_BAD_NAME);
+  if (!_8Dot3NameToDirEntryName(Found.pLastNamePart, pEntry, 1)) return ior_BAD_NAME;
 
   const uint8 DiskNo = Found.DiskNo;
   uint32 ClusterNo;
   Res = FindNextFreeFATEntry(pFATFS, DiskNo, &ClusterNo);
-  if (Res != ior_OK) return Finish(pIORes, Res);
+  if (Res != ior_OK) return Res;
   Res = SetFATEntry(pFATFS, DiskNo, ClusterNo, GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType));
-  if (Res != ior_OK) return Finish(pIORes, Res);
+  if (Res != ior_OK) return Res;
 
+  // The lookup left the entry zero but for the name.
   pEntry->Attribute = (mode & mt_S_IWUSR) ? dea_DIRECTORY : dea_DIRECTORY | dea_READ_ONLY;
-  pEntry->WinNTreserved = 0;
-  pEntry->CreationTimeSecTenths = 0;
-  pEntry->CreationTime2Secs = 0;
-  pEntry->CreationDate = 0;
-  pEntry->LastAccessDate = 0;
   StampWriteTime(pFATFS, pEntry);
   SetDirEntryFirstClusterNo(pEntry, ClusterNo);
-  pEntry->Size = 0;
 
   Res = WriteNewDirCluster(pFATFS, DiskNo, ClusterNo, pEntry, Found.DirClusterNo);
   int IsClusterUnused = 1;
@@ -183,7 +173,12 @@ int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
   // The cluster goes back to the free pool; the failure that made it so is
   // the one to report.
   if (Res != ior_OK && IsClusterUnused) (void)SetFATEntry(pFATFS, DiskNo, ClusterNo, 0);
-  return Finish(pIORes, Res);
+  return Res;
+}
+
+int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
+  if (!pIORes) return 0;
+  return Finish(pIORes, MakeDir(pFATFS, pPath, mode));
 }
 
 // ---------------------------------------------------------------- rmdir
@@ -209,24 +204,18 @@ static tIORes CheckDirEmpty(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo)
 
 int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pPath) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
-  if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
+  tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_DIR_FOUND);
+  if (Res != ior_OK) return Finish(pIORes, Res);
 
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
-  const uint32 FirstDirCluster = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  const uint32 FirstDirCluster = FirstClusterOf(&Found.DirEntry);
   if (IsRootDirCluster(&pDisk->BPB, FirstDirCluster) || FirstDirCluster == pDisk->CurrentDirClusterNo ||
       (Found.DirEntry.Attribute & dea_READ_ONLY))
     return Finish(pIORes, ior_PROHIBITED);
   Res = CheckDirEmpty(pFATFS, Found.DiskNo, FirstDirCluster);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-
-  // The entry goes first, to the disk too: should freeing fail or the power
-  // go, clusters are lost, never owned twice.
-  Res = DeleteFoundEntry(pFATFS, &Found);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  return Finish(pIORes, TruncateClusterChain(pFATFS, Found.DiskNo, FirstDirCluster, 0));
+  if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, &Found);
+  return Finish(pIORes, Res);
 }
 
 }  // namespace lorvex

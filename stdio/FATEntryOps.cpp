@@ -1,7 +1,7 @@
 // Operations on a directory entry named by a path, without opening it:
 // deleting a file, testing access, reading its status, changing its
 // read-only attribute and its write time; and the space of a volume.
-#include "stdio/FATOpsInt.h"
+#include "stdio/FATOpsUtil.h"
 
 namespace lorvex {
 
@@ -50,47 +50,56 @@ tIORes DeleteFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   return FlushDirEntrySector(pFATFS, &Pending);
 }
 
+uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) { return GetDirEntryFirstClusterNo(pEntry); }
+
+tIORes RemoveFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
+  const tIORes Res = DeleteFoundEntry(pFATFS, pFound);
+  if (Res != ior_OK) return Res;
+  return TruncateClusterChain(pFATFS, pFound->DiskNo, FirstClusterOf(&pFound->DirEntry), 0);
+}
+
 // Stores the result and gives the int result of an operation.
 static int Finish(tIORes* pIORes, tIORes Res) {
   *pIORes = Res;
   return Res == ior_OK;
 }
 
-// Resolves a path that must name an existing file or directory: ior_OK, or
-// the lookup's code (ior_NOT_FOUND, ior_BAD_NAME, read errors).
+// Resolves a path that must name an existing file or directory: ior_OK,
+// ior_INVALID_ARGUMENT without an instance or a path, or the lookup's code
+// (ior_NOT_FOUND, ior_BAD_NAME, read errors).
 static tIORes FindExistingEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFound) {
-  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, pFound);
-  return (Res == ior_FILE_FOUND || Res == ior_DIR_FOUND) ? ior_OK : Res;
+  const tIORes Res = FindPathAs(pFATFS, pPath, pFound, ior_FILE_FOUND);
+  return Res == ior_DIR_FOUND ? ior_OK : Res;
+}
+
+// ior_PROHIBITED when the found entry may not change: a root (it has no
+// entry), an entry with one of the Forbidden attributes, or one an open file
+// uses; else ior_OK.
+static tIORes CheckEntryChangeable(tFATFS* pFATFS, tFindDirEntryRes* pFound, uint8 Forbidden) {
+  if (IsSynthesizedRoot(pFound) || (pFound->DirEntry.Attribute & Forbidden) ||
+      FindOpenFile(pFATFS, &pFound->ReadDirState))
+    return ior_PROHIBITED;
+  return ior_OK;
 }
 
 // ---------------------------------------------------------------- unlink
 
 int FAT_unlink(tFATFS* pFATFS, tIORes* pIORes, const char* filename) {
   if (!pIORes) return 0;
-  if (!pFATFS || !filename) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  tIORes Res = FindDirectoryEntry(pFATFS, filename, &Found);
-  if (Res != ior_FILE_FOUND) return Finish(pIORes, Res);  // a directory gives ior_DIR_FOUND
-  if (Found.DirEntry.Attribute & (dea_VOLUME_ID | dea_READ_ONLY)) return Finish(pIORes, ior_PROHIBITED);
-  if (FindOpenFile(pFATFS, &Found.ReadDirState)) return Finish(pIORes, ior_PROHIBITED);
-
-  // The entry goes first, to the disk too: should freeing fail or the power
-  // go, clusters are lost, never owned twice.
-  const uint32 FirstClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
-  Res = DeleteFoundEntry(pFATFS, &Found);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  return Finish(pIORes, TruncateClusterChain(pFATFS, Found.DiskNo, FirstClusterNo, 0));
+  tIORes Res = FindPathAs(pFATFS, filename, &Found, ior_FILE_FOUND);  // a directory gives ior_DIR_FOUND
+  if (Res == ior_OK) Res = CheckEntryChangeable(pFATFS, &Found, dea_VOLUME_ID | dea_READ_ONLY);
+  if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, &Found);
+  return Finish(pIORes, Res);
 }
 
 // ---------------------------------------------------------------- access and status
 
 int FAT_access(tFATFS* pFATFS, tIORes* pIORes, const char* filename, tAccessMode amode) {
   if (!pIORes) return 0;
-  if (!pFATFS || !filename) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
   const tIORes Res = FindExistingEntry(pFATFS, filename, &Found);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  if (amode == am_F_OK) return Finish(pIORes, ior_OK);
+  if (Res != ior_OK || amode == am_F_OK) return Finish(pIORes, Res);
   const uint8 Attribute = Found.DirEntry.Attribute;
   // Reading and executing are always allowed for files and directories.
   const int IsAllowed = !(Attribute & dea_VOLUME_ID) && !((amode & am_W_OK) && (Attribute & dea_READ_ONLY));
@@ -99,9 +108,8 @@ int FAT_access(tFATFS* pFATFS, tIORes* pIORes, const char* filename, tAccessMode
 
 int FAT_stat(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFileStatus* pStatus) {
   if (!pIORes) return 0;
-  if (!pFATFS || !path || !pStatus) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  const tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  const tIORes Res = pStatus ? FindExistingEntry(pFATFS, path, &Found) : ior_INVALID_ARGUMENT;
   if (Res != ior_OK) return Finish(pIORes, Res);
   pStatus->DiskNo = Found.DiskNo;
   pStatus->FileSize = Found.DirEntry.Size;
@@ -115,12 +123,10 @@ int FAT_stat(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFileStatus* p
 
 int FAT_chmod(tFATFS* pFATFS, tIORes* pIORes, const char* path, tModeT mode) {
   if (!pIORes) return 0;
-  if (!pFATFS || !path) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  const tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  if (Res == ior_OK) Res = CheckEntryChangeable(pFATFS, &Found, 0);
   if (Res != ior_OK) return Finish(pIORes, Res);
-  if (IsSynthesizedRoot(&Found)) return Finish(pIORes, ior_PROHIBITED);  // a root has no entry to change
-  if (FindOpenFile(pFATFS, &Found.ReadDirState)) return Finish(pIORes, ior_PROHIBITED);
 
   const uint8 OldAttribute = Found.DirEntry.Attribute;
   const uint8 NewAttribute =
@@ -133,13 +139,10 @@ int FAT_chmod(tFATFS* pFATFS, tIORes* pIORes, const char* path, tModeT mode) {
 int FAT_utime(tFATFS* pFATFS, tIORes* pIORes, const char* path, uint Year, uint Month, uint Day, uint Hour,
               uint Minute, uint Second) {
   if (!pIORes) return 0;
-  if (!pFATFS || !path) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  const tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  if (Res == ior_OK) Res = CheckEntryChangeable(pFATFS, &Found, dea_READ_ONLY);
   if (Res != ior_OK) return Finish(pIORes, Res);
-  if (IsSynthesizedRoot(&Found) || (Found.DirEntry.Attribute & dea_READ_ONLY) ||
-      FindOpenFile(pFATFS, &Found.ReadDirState))
-    return Finish(pIORes, ior_PROHIBITED);
   SetDirEntryWriteDateAndTime(&Found.DirEntry, Year, Month, Day, Hour, Minute, Second);
   return Finish(pIORes, WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0));
 }
@@ -149,9 +152,8 @@ int FAT_utime(tFATFS* pFATFS, tIORes* pIORes, const char* path, uint Year, uint 
 int FAT_statvfs(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFSStatus* pStatus) {
   if (pStatus) __builtin_memset(pStatus, 0, sizeof(*pStatus));
   if (!pIORes) return 0;
-  if (!pFATFS || !path || !pStatus) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  tIORes Res = FindExistingEntry(pFATFS, path, &Found);
+  tIORes Res = pStatus ? FindExistingEntry(pFATFS, path, &Found) : ior_INVALID_ARGUMENT;
   if (Res != ior_OK) return Finish(pIORes, Res);
   // A root is found without reading the disk, which may not be mounted yet.
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];

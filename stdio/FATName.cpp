@@ -26,11 +26,11 @@ static int IsValidNameChar(uint8 c, int i) {
   return 1;
 }
 
-int IsValid8Dot3Name(const char* pName) {
-  if (!pName) return 0;
+// 1 when the first Len characters of pName make a valid name. No name
+// holds more than 12 (8, a dot and 3), so the counts refuse longer ones.
+static int IsValidNameOfLen(const char* pName, int Len) {
   int DotsCount = 0, NameCharsCount = 0, ExtCharsCount = 0;
-  for (int i = 0; pName[i] != 0; i++) {
-    if (i > Max8Dot3NameLen) return 0;  // the 14th character
+  for (int i = 0; i < Len; i++) {
     const uint8 c = uint8(pName[i]);
     if (c == '.') {
       DotsCount++;
@@ -43,17 +43,23 @@ int IsValid8Dot3Name(const char* pName) {
   return DotsCount <= 1 && NameCharsCount >= 1 && NameCharsCount <= 8 && ExtCharsCount <= 3;
 }
 
-int IsValid8Dot3NameAndSlash(const char* pName) {
-  if (!pName) return 0;
+// The length of pName, counted no further than one past the longest name
+// with a backslash behind it: a longer string is no name, slash or not.
+static int CappedLen(const char* pName) {
   int Len = 0;
   while (pName[Len] != 0 && Len <= Max8Dot3NameLen + 1) Len++;
-  if (Len == 0 || Len > Max8Dot3NameLen + 1) return 0;
-  if (pName[Len - 1] != '\\') return IsValid8Dot3Name(pName);
-  if (Len == 1) return 0;
-  char aName[Max8Dot3NameLen + 1];
-  for (int i = 0; i < Len - 1; i++) aName[i] = pName[i];
-  aName[Len - 1] = 0;
-  return IsValid8Dot3Name(aName);
+  return Len;
+}
+
+int IsValid8Dot3Name(const char* pName) {
+  return pName && IsValidNameOfLen(pName, CappedLen(pName));
+}
+
+int IsValid8Dot3NameAndSlash(const char* pName) {
+  if (!pName) return 0;
+  int Len = CappedLen(pName);
+  if (Len != 0 && pName[Len - 1] == '\\') Len--;
+  return IsValidNameOfLen(pName, Len);
 }
 
 // ---------------------------------------------------------------- conversion
@@ -61,17 +67,13 @@ int IsValid8Dot3NameAndSlash(const char* pName) {
 int _8Dot3NameToDirEntryName(const char* pName, tFATDirectoryEntry* pDirEntry, int IsTrailingSlashAllowed) {
   if (!pDirEntry) return 0;
   if (!(IsTrailingSlashAllowed ? IsValid8Dot3NameAndSlash(pName) : IsValid8Dot3Name(pName))) return 0;
-  __builtin_memset(pDirEntry->Name, ' ', sizeof(pDirEntry->Name));
-  __builtin_memset(pDirEntry->Extension, ' ', sizeof(pDirEntry->Extension));
-  uint8* pField = pDirEntry->Name;
+  // Name and Extension follow each other: 11 bytes, the extension from byte 8.
+  uint8* const pNameBytes = reinterpret_cast<uint8*>(pDirEntry);
+  __builtin_memset(pNameBytes, ' ', sizeof(pDirEntry->Name) + sizeof(pDirEntry->Extension));
   uint Pos = 0;
   for (const char* p = pName; *p != 0 && *p != '\\'; p++) {
-    if (*p == '.') {
-      pField = pDirEntry->Extension;
-      Pos = 0;
-      continue;
-    }
-    pField[Pos++] = uint8(upcase(*p));  // validated: at most 8 + 3 characters
+    if (*p == '.') Pos = sizeof(pDirEntry->Name);
+    else pNameBytes[Pos++] = uint8(upcase(*p));  // validated: at most 8 + 3 characters
   }
   return 1;
 }

@@ -2,18 +2,20 @@
 // directories into a directory entry, and rebuilding the full path of a
 // directory from the tree itself (a current directory is kept only as a
 // cluster number).
-#include "stdio/FATOpsInt.h"
+#include "stdio/FATOpsUtil.h"
 
 namespace lorvex {
 
 static constexpr uint8 DeletedMark = 0xE5;
 
-static uint32 RootClusterNo(tFATFS* pFATFS, uint8 DiskNo) {
-  return GetRootDirClusterNo(&pFATFS->aLogicDisks[DiskNo].BPB);
+// The root's cluster number on the lookup's disk.
+[[gnu::noinline]] static uint32 RootClusterNo(tFATFS* pFATFS, const tFindDirEntryRes* pRes) {
+  return GetRootDirClusterNo(&pFATFS->aLogicDisks[pRes->DiskNo].BPB);
 }
 
-static int IsRootDir(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo) {
-  return IsRootDirCluster(&pFATFS->aLogicDisks[DiskNo].BPB, ClusterNo);
+// 1 when the lookup's directory (pRes->DirClusterNo) is a root.
+[[gnu::noinline]] static int IsInRootDir(tFATFS* pFATFS, const tFindDirEntryRes* pRes) {
+  return IsRootDirCluster(&pFATFS->aLogicDisks[pRes->DiskNo].BPB, pRes->DirClusterNo);
 }
 
 static int IsExistingDisk(tFATFS* pFATFS, int DiskNo) {
@@ -30,20 +32,16 @@ static int IsDirEntry(const tFATDirectoryEntry* pEntry) { return (pEntry->Attrib
 
 // ---------------------------------------------------------------- results
 
-static tIORes Fail(tFindDirEntryRes* pRes, tIORes Res) {
-  __builtin_memset(pRes, 0, sizeof(*pRes));
-  return Res;
-}
-
 // The root has no entry of its own; lookups that end at a root describe it
 // with this one, recognised by its zero name.
-static tIORes SynthesizedRoot(tFATFS* pFATFS, uint8 DiskNo, tFindDirEntryRes* pRes) {
+static tIORes SynthesizedRoot(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
+  const uint8 DiskNo = pRes->DiskNo;
   __builtin_memset(pRes, 0, sizeof(*pRes));
   pRes->DiskNo = DiskNo;
-  pRes->DirClusterNo = RootClusterNo(pFATFS, DiskNo);
+  pRes->DirClusterNo = RootClusterNo(pFATFS, pRes);
   SetDirEntryFirstClusterNo(&pRes->DirEntry, pRes->DirClusterNo);
   pRes->DirEntry.Attribute = dea_DIRECTORY | dea_READ_ONLY;
-  SetDirEntryWriteDateAndTime(&pRes->DirEntry, 1980, 1, 1, 0, 0, 0);
+  pRes->DirEntry.LastWriteDate = (1 << 5) | 1;  // 1980-01-01, 00:00:00
   return ior_DIR_FOUND;
 }
 
@@ -97,13 +95,15 @@ static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
 // pRes->DirEntry the match and pRes->ReadDirState behind it; ior_NOT_FOUND
 // with the free slot recorded in pRes (see tFindDirEntryRes); or a read
 // error.
-static tIORes SearchDirectory(tFATFS* pFATFS, tFindDirEntryRes* pRes, const char* pName, int Len) {
+[[gnu::noinline]] static tIORes SearchDirectory(tFATFS* pFATFS, tFindDirEntryRes* pRes, const char* pName, int Len) {
   tNameToFind Find;
   Find.Len = Len - IsHarmlessLastDot(pName, Len);
   Find.PrefixLen = 0;
   Find.IsFreeSlotSeen = 0;
-  for (int i = 0; i < Find.Len && i < Max8Dot3NameLen; i++) Find.aName[i] = upcase(pName[i]);
-  while (Find.PrefixLen < Find.Len && Find.PrefixLen < 8 && Find.aName[Find.PrefixLen] != '.') Find.PrefixLen++;
+  for (int i = 0; i < Find.Len && i < Max8Dot3NameLen; i++) {
+    Find.aName[i] = upcase(pName[i]);
+    if (i == Find.PrefixLen && i < 8 && Find.aName[i] != '.') Find.PrefixLen++;  // the prefix runs on unbroken
+  }
   tReadDirState* pState = &pRes->ReadDirState;
   InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
   for (;;) {
@@ -136,57 +136,48 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
   return IsLiveEntry(pEntry) && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
 }
 
-// Sets the cursor on directory DirClusterNo and reads its first entry, which
-// must be ".": the cursor then stands behind it.
-static tIORes ReadOwnDotEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, tReadDirState* pState,
-                              tFATDirectoryEntry* pEntry) {
-  InitReadDirState(pFATFS, pState, DiskNo, DirClusterNo);
+// Reads the cursor's next entry: ior_OK when it is the dot entry of
+// DotsCount dots ("." or ".."), ior_FS_DAMAGED when it is not, or the
+// read's error.
+[[gnu::noinline]] static tIORes ReadDotEntry(tFATFS* pFATFS, tReadDirState* pState, tFATDirectoryEntry* pEntry,
+                                             int DotsCount) {
   const tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
   if (Res != ior_OK) return Res;
-  return IsDotEntryName(pEntry, 1) ? ior_OK : ior_FS_DAMAGED;
+  return IsDotEntryName(pEntry, DotsCount) ? ior_OK : ior_FS_DAMAGED;
 }
 
-// A directory named through its own dot entries: pRes's cursor stands behind
-// the "." entry of directory pRes->DirClusterNo. Finds that directory's entry
-// in its parent (named by the ".." entry that follows).
-static tIORes FindDirInParent(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
+// Describes directory pRes->DirClusterNo: a root by the synthesized entry,
+// any other by its entry in its parent. That is found through the
+// directory's first two entries, which must be "." and "..": the cursor
+// reads the "." unless it stands behind it already (IsBehindDotEntry).
+static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes, int IsBehindDotEntry) {
+  if (IsInRootDir(pFATFS, pRes)) return SynthesizedRoot(pFATFS, pRes);
   const uint32 DirClusterNoToSearch = pRes->DirClusterNo;
   tReadDirState* pState = &pRes->ReadDirState;
   tFATDirectoryEntry* pEntry = &pRes->DirEntry;
-  tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
-  if (Res != ior_OK) return Fail(pRes, Res);
-  if (!IsDotEntryName(pEntry, 2)) return Fail(pRes, ior_FS_DAMAGED);
-  const uint32 ParentClusterNo = GetDirEntryFirstClusterNo(pEntry);
+  tIORes Res;
+  if (!IsBehindDotEntry) {
+    InitReadDirState(pFATFS, pState, pRes->DiskNo, DirClusterNoToSearch);
+    Res = ReadDotEntry(pFATFS, pState, pEntry, 1);
+    if (Res != ior_OK) return Res;
+  }
+  Res = ReadDotEntry(pFATFS, pState, pEntry, 2);
+  if (Res != ior_OK) return Res;
+  const uint32 ParentClusterNo = FirstClusterOf(pEntry);
 
   // The whole parent is searched, past its end marker too; the cursor's
   // walk ends at the directory's physical end.
   InitReadDirState(pFATFS, pState, pRes->DiskNo, ParentClusterNo);
   const tSubdirToFind Find = {DirClusterNoToSearch, 0};
   Res = ReadDirEntriesUntil(pFATFS, pState, pEntry, IsSubdirEntry, &Find);
-  if (Res != ior_OK) return Fail(pRes, Res);
+  if (Res != ior_OK) return Res;
   Res = AdvanceDirPosition(pFATFS, pState, -1);  // back onto the match
-  if (Res != ior_OK) return Fail(pRes, Res);
+  if (Res != ior_OK) return Res;
   pRes->DirClusterNo = ParentClusterNo;
-  pRes->pLastNamePart = nullptr;
   return ior_DIR_FOUND;
 }
 
 // ---------------------------------------------------------------- lookup
-
-namespace {
-
-enum tLookupState { s_START, s_LETTER, s_COLON, s_SLASH };
-
-enum tLookupEndState {
-  es_INVALID,
-  es_FINISHED_NOT_FOUND,
-  es_FINISHED_FOUND,
-  es_NOT_FOUND_BEFORE_SLASH,
-  es_FINISHED_AFTER_COLON,
-  es_FINISHED_AFTER_SLASH,
-};
-
-}  // namespace
 
 // The end of a lookup whose last component was found: the entry itself, or
 // for a "." or ".." entry the directory it names.
@@ -194,37 +185,69 @@ static tIORes FinishFound(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   tFATDirectoryEntry* pEntry = &pRes->DirEntry;
   if (!IsDirEntry(pEntry) || pEntry->Name[0] != '.') {
     const tIORes Res = AdvanceDirPosition(pFATFS, &pRes->ReadDirState, -1);  // back onto the match
-    if (Res != ior_OK) return Fail(pRes, Res);
-    pRes->pLastNamePart = nullptr;
+    if (Res != ior_OK) return Res;
     return IsDirEntry(pEntry) ? ior_DIR_FOUND : ior_FILE_FOUND;
   }
-  if (IsDotEntryName(pEntry, 2)) {
-    pRes->DirClusterNo = GetDirEntryFirstClusterNo(pEntry);
-    if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo)) return SynthesizedRoot(pFATFS, pRes->DiskNo, pRes);
-    const tIORes Res = ReadOwnDotEntry(pFATFS, pRes->DiskNo, pRes->DirClusterNo, &pRes->ReadDirState, pEntry);
-    if (Res != ior_OK) return Fail(pRes, Res);
-  } else if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo)) {
-    return SynthesizedRoot(pFATFS, pRes->DiskNo, pRes);
+  if (!IsDotEntryName(pEntry, 2)) return DescribeDir(pFATFS, pRes, 1);  // the walk's cursor is behind "."
+  pRes->DirClusterNo = FirstClusterOf(pEntry);
+  return DescribeDir(pFATFS, pRes, 0);
+}
+
+// The lookup itself; FindDirectoryEntry clears the record on a failure.
+static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) {
+  if (!pPath || pPath[0] == 0) return ior_BAD_NAME;
+  // Without a drive prefix the path starts on the current disk.
+  const int HasDrivePrefix = pPath[0] != '\\' && pPath[1] == ':';
+  const char* p = pPath;
+  int DiskNo = pFATFS->CurrentLogicDiskNo;
+  if (HasDrivePrefix) {
+    DiskNo = upcase(pPath[0]) - 'A';
+    p += 2;
   }
-  // A "." found by the walk: the cursor already stands behind it.
-  return FindDirInParent(pFATFS, pRes);
-}
+  if (!IsExistingDisk(pFATFS, DiskNo)) return ior_BAD_NAME;
+  pRes->DiskNo = uint8(DiskNo);
+  const tIORes DiskRes = EnsureDiskValid(pFATFS, pRes->DiskNo);
+  if (DiskRes != ior_OK) return DiskRes;
+  pRes->DirClusterNo = pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo;
+  if (*p == 0) return DescribeDir(pFATFS, pRes, 0);  // a drive prefix alone: the disk's current directory
+  if (*p == '\\') {
+    pRes->DirClusterNo = RootClusterNo(pFATFS, pRes);
+    p++;
+  }
 
-// A drive prefix alone ("C:") names the disk's current directory.
-static tIORes FinishAfterColon(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
-  const uint32 CurDirClusterNo = pFATFS->aLogicDisks[pRes->DiskNo].CurrentDirClusterNo;
-  if (IsRootDir(pFATFS, pRes->DiskNo, CurDirClusterNo)) return SynthesizedRoot(pFATFS, pRes->DiskNo, pRes);
-  pRes->DirClusterNo = CurDirClusterNo;
-  const tIORes Res = ReadOwnDotEntry(pFATFS, pRes->DiskNo, CurDirClusterNo, &pRes->ReadDirState, &pRes->DirEntry);
-  if (Res != ior_OK) return Fail(pRes, Res);
-  return FindDirInParent(pFATFS, pRes);
-}
-
-static tIORes FinishNotFound(tFindDirEntryRes* pRes, const char* pLastNamePart) {
-  __builtin_memset(&pRes->ReadDirState, 0, sizeof(pRes->ReadDirState));
-  __builtin_memset(&pRes->DirEntry, 0, sizeof(pRes->DirEntry));
-  pRes->pLastNamePart = pLastNamePart;
-  return ior_NOT_FOUND;
+  // p is at a component or the path's end. A component is its first
+  // character (even a backslash, then it never matches) and all up to the
+  // next backslash.
+  for (;;) {
+    if (*p == 0) return SynthesizedRoot(pFATFS, pRes);  // only a root is named by a path ending here
+    const char* const pComponent = p;
+    do p++;
+    while (*p != 0 && *p != '\\');
+    const int Len = int(p - pComponent);
+    const int IsLast = *p == 0 || p[1] == 0;  // "SUB\" names SUB
+    if (IsInRootDir(pFATFS, pRes) && Len == 1 && pComponent[0] == '.') {
+      // A root has no "." entry of its own: "." stays at the root.
+      if (*p == 0) return SynthesizedRoot(pFATFS, pRes);
+      pRes->DirClusterNo = RootClusterNo(pFATFS, pRes);
+    } else {
+      const tIORes Res = SearchDirectory(pFATFS, pRes, pComponent, Len);
+      if (Res == ior_NOT_FOUND) {
+        // Only a missing last component, trailing backslash and all, may be created.
+        if (!IsLast) return ior_BAD_NAME;
+        __builtin_memset(&pRes->ReadDirState, 0, sizeof(pRes->ReadDirState));
+        __builtin_memset(&pRes->DirEntry, 0, sizeof(pRes->DirEntry));
+        pRes->pLastNamePart = pComponent;
+        return ior_NOT_FOUND;
+      }
+      if (Res != ior_OK) return Res;
+      if (*p != 0 && !IsDirEntry(&pRes->DirEntry)) return ior_BAD_NAME;  // a file cannot hold anything
+      if (IsLast) return FinishFound(pFATFS, pRes);
+      // A ".." of a directory whose parent is a root holds 0.
+      const uint32 ClusterNo = FirstClusterOf(&pRes->DirEntry);
+      pRes->DirClusterNo = ClusterNo != 0 ? ClusterNo : RootClusterNo(pFATFS, pRes);
+    }
+    p++;  // past the backslash
+  }
 }
 
 // The disk is mounted before anything of it is used: a floppy is mounted
@@ -233,136 +256,23 @@ static tIORes FinishNotFound(tFindDirEntryRes* pRes, const char* pLastNamePart) 
 // directory is the root's cluster number only once it is mounted).
 tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) {
   __builtin_memset(pRes, 0, sizeof(*pRes));
-  if (!pPath || pPath[0] == 0) return ior_BAD_NAME;
-  // Without a drive prefix the path starts on the current disk, which must exist.
-  const int HasDrivePrefix = pPath[0] != '\\' && pPath[1] == ':';
-  if (!HasDrivePrefix && !IsExistingDisk(pFATFS, pFATFS->CurrentLogicDiskNo)) return ior_BAD_NAME;
-  if (!HasDrivePrefix) {
-    pRes->DiskNo = uint8(pFATFS->CurrentLogicDiskNo);
-    const tIORes Res = EnsureDiskValid(pFATFS, pRes->DiskNo);
-    if (Res != ior_OK) return Fail(pRes, Res);
-    pRes->DirClusterNo = pFATFS->aLogicDisks[pRes->DiskNo].CurrentDirClusterNo;
-  }
+  const tIORes Res = LookUp(pFATFS, pPath, pRes);
+  // Only a found entry and a missing last component describe anything; an
+  // ior_NOT_FOUND of a damaged tree (a directory missing from its parent)
+  // names no last component.
+  const int IsDescribed =
+      Res == ior_FILE_FOUND || Res == ior_DIR_FOUND || (Res == ior_NOT_FOUND && pRes->pLastNamePart);
+  if (!IsDescribed) __builtin_memset(pRes, 0, sizeof(*pRes));
+  return Res;
+}
 
-  tLookupState State = s_START;
-  tLookupEndState EndState = es_INVALID;
-  int First = 0, Last = 0;  // the component being scanned
-  int i = 0;
-  for (;; i++) {
-    const char c = pPath[i];
-    const int IsEnd = c == 0;
-    if (State == s_START) {
-      if (c == '\\') {
-        pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
-        State = s_SLASH;
-      } else {
-        First = Last = i;
-        State = s_LETTER;
-      }
-    } else if (State == s_COLON || State == s_SLASH) {
-      if (IsEnd) {
-        EndState = State == s_COLON ? es_FINISHED_AFTER_COLON : es_FINISHED_AFTER_SLASH;
-      } else if (c == '\\' && State == s_COLON) {
-        pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
-        State = s_SLASH;
-      } else {
-        // After a separator even a further backslash starts a component:
-        // such a component never matches.
-        First = Last = i;
-        State = s_LETTER;
-      }
-    } else if (!IsEnd && c != '\\') {  // s_LETTER
-      if (c == ':' && i == 1) {
-        const int DiskNo = upcase(pPath[0]) - 'A';
-        if (!IsExistingDisk(pFATFS, DiskNo)) return Fail(pRes, ior_BAD_NAME);
-        const tIORes Res = EnsureDiskValid(pFATFS, uint8(DiskNo));
-        if (Res != ior_OK) return Fail(pRes, Res);
-        pRes->DiskNo = uint8(DiskNo);
-        pRes->DirClusterNo = pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo;
-        State = s_COLON;
-      } else {
-        Last = i;
-      }
-    } else {  // s_LETTER at a separator or the end: the component is complete
-      const char* pComponent = pPath + First;
-      const int Len = Last - First + 1;
-      if (IsRootDir(pFATFS, pRes->DiskNo, pRes->DirClusterNo) && Len == 1 && pComponent[0] == '.') {
-        // A root has no "." entry of its own: "." stays at the root.
-        State = s_SLASH;
-        if (IsEnd) EndState = es_FINISHED_AFTER_SLASH;
-        else pRes->DirClusterNo = RootClusterNo(pFATFS, pRes->DiskNo);
-      } else {
-        const tIORes Res = SearchDirectory(pFATFS, pRes, pComponent, Len);
-        if (Res != ior_OK && Res != ior_NOT_FOUND) return Fail(pRes, Res);
-        const int IsFound = Res == ior_OK;
-        if (IsEnd) {
-          EndState = IsFound ? es_FINISHED_FOUND : es_FINISHED_NOT_FOUND;
-          if (!IsFound) pRes->pLastNamePart = pComponent;
-        } else if (!IsFound) {
-          EndState = es_NOT_FOUND_BEFORE_SLASH;
-        } else if (!IsDirEntry(&pRes->DirEntry)) {
-          return Fail(pRes, ior_BAD_NAME);  // a file cannot hold anything
-        } else if (pPath[i + 1] == 0) {
-          EndState = es_FINISHED_FOUND;  // "SUB\" names SUB
-        } else {
-          // A ".." of a directory whose parent is a root holds 0.
-          const uint32 ClusterNo = GetDirEntryFirstClusterNo(&pRes->DirEntry);
-          pRes->DirClusterNo = ClusterNo != 0 ? ClusterNo : RootClusterNo(pFATFS, pRes->DiskNo);
-          State = s_SLASH;
-        }
-      }
-    }
-    if (EndState != es_INVALID || IsEnd) break;
-  }
-
-  switch (EndState) {
-    case es_FINISHED_FOUND:
-      return FinishFound(pFATFS, pRes);
-    case es_FINISHED_AFTER_COLON:
-      return FinishAfterColon(pFATFS, pRes);
-    case es_NOT_FOUND_BEFORE_SLASH:
-      // Only a missing last component, trailing backslash and all, may be created.
-      if (pPath[i + 1] != 0) return Fail(pRes, ior_BAD_NAME);
-      return FinishNotFound(pRes, pPath + First);
-    case es_FINISHED_NOT_FOUND:
-      return FinishNotFound(pRes, pRes->pLastNamePart);
-    case es_FINISHED_AFTER_SLASH:
-      return SynthesizedRoot(pFATFS, pRes->DiskNo, pRes);
-    default:
-      return Fail(pRes, ior_MEMORY_CORRUPTED);  // the scan ended without an end state
-  }
+tIORes FindPathAs(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFound, tIORes Wanted) {
+  if (!pFATFS || !pPath) return ior_INVALID_ARGUMENT;
+  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, pFound);
+  return Res == Wanted ? ior_OK : Res;
 }
 
 // ---------------------------------------------------------------- current directory path
-
-// One level of the walk up the tree: whether directory DirClusterNo is a
-// root (it has no "." entry) and, if not, its parent and its 11-byte name as
-// the parent lists it. Kept out of the recursion so that each level's frame
-// holds only the name.
-[[gnu::noinline]] static tIORes FindNameInParent(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, int* pIsRoot,
-                                                 uint32* pUpDirClusterNo, uint8 aName[11]) {
-  tReadDirState State;
-  tFATDirectoryEntry Entry;
-  InitReadDirState(pFATFS, &State, DiskNo, DirClusterNo);
-  tIORes Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
-  if (Res != ior_OK) return Res;
-  *pIsRoot = !(IsDotEntryName(&Entry, 1) && IsDirEntry(&Entry) && Entry.Attribute != dea_LONG_NAME);
-  if (*pIsRoot) return ior_OK;
-
-  const uint32 ThisDirClusterNo = GetDirEntryFirstClusterNo(&Entry);
-  Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
-  if (Res != ior_OK) return Res;
-  if (!IsDotEntryName(&Entry, 2) || !IsDirEntry(&Entry) || Entry.Attribute == dea_LONG_NAME) return ior_FS_DAMAGED;
-  *pUpDirClusterNo = GetDirEntryFirstClusterNo(&Entry);
-
-  InitReadDirState(pFATFS, &State, DiskNo, *pUpDirClusterNo);
-  const tSubdirToFind Find = {ThisDirClusterNo, 1};
-  Res = ReadDirEntriesUntil(pFATFS, &State, &Entry, IsSubdirEntry, &Find);
-  if (Res != ior_OK) return Res;
-  if (Entry.Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
-  __builtin_memcpy(aName, Entry.Name, 11);
-  return ior_OK;
-}
 
 // What every level of the walk shares, passed as one pointer so that each
 // level's frame stays small.
@@ -373,48 +283,83 @@ struct tCurDirWalk {
   tIORes Res;  // the first failure
 };
 
-// Appends c at *pp while it lies inside the buffer.
-static void PutChar(char** pp, char* pAfterBuf, char c) {
-  if (*pp < pAfterBuf) *(*pp)++ = c;
+// One level of the walk: a directory, its parent and the text it adds to the path.
+struct tCurDirLevel {
+  int IsRoot;             // the directory has no "." entry
+  uint32 UpDirClusterNo;  // the parent, unless a root
+  char aName[14];         // "X:" for a root, else "\\NAME.EXT" as the parent lists it
+};
+
+// Fills *pLevel for directory DirClusterNo. Kept out of the recursion so that
+// each level's frame holds only the record.
+[[gnu::noinline]] static tIORes FindNameInParent(tCurDirWalk* pWalk, uint32 DirClusterNo, tCurDirLevel* pLevel) {
+  tFATFS* const pFATFS = pWalk->pFATFS;
+  tReadDirState State;
+  tFATDirectoryEntry Entry;
+  InitReadDirState(pFATFS, &State, pWalk->DiskNo, DirClusterNo);
+  tIORes Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
+  if (Res != ior_OK) return Res;
+  // A directory entry is never a long-name part (its attribute is not 0x0F).
+  pLevel->IsRoot = !(IsDotEntryName(&Entry, 1) && IsDirEntry(&Entry));
+  if (pLevel->IsRoot) {
+    pLevel->aName[0] = char('A' + pWalk->DiskNo);
+    pLevel->aName[1] = ':';
+    pLevel->aName[2] = 0;
+    return ior_OK;
+  }
+
+  const uint32 ThisDirClusterNo = FirstClusterOf(&Entry);
+  Res = ReadDotEntry(pFATFS, &State, &Entry, 2);
+  if (Res != ior_OK) return Res;
+  if (!IsDirEntry(&Entry)) return ior_FS_DAMAGED;
+  pLevel->UpDirClusterNo = FirstClusterOf(&Entry);
+
+  InitReadDirState(pFATFS, &State, pWalk->DiskNo, pLevel->UpDirClusterNo);
+  const tSubdirToFind Find = {ThisDirClusterNo, 1};
+  Res = ReadDirEntriesUntil(pFATFS, &State, &Entry, IsSubdirEntry, &Find);
+  if (Res != ior_OK) return Res;
+  if (Entry.Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
+  pLevel->aName[0] = '\\';
+  (void)DirEntryNameToASCIIZ(&Entry, pLevel->aName + 1);
+  return ior_OK;
+}
+
+// Appends the string at p as far as it fits before pAfterBuf, and its zero
+// when that fits too; returns where the next character goes.
+[[gnu::noinline]] static char* PutString(char* p, char* pAfterBuf, const char* pString) {
+  for (; *pString != 0 && p < pAfterBuf; pString++) *p++ = *pString;
+  if (p < pAfterBuf) *p = 0;
+  return p;
 }
 
 static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, uint Depth) {
-  int IsRoot = 0;
-  uint32 UpDirClusterNo = 0;
-  uint8 aName[11];
-  tIORes Res = FindNameInParent(pWalk->pFATFS, pWalk->DiskNo, DirClusterNo, &IsRoot, &UpDirClusterNo, aName);
-  if (Res == ior_OK && !IsRoot && Depth >= MaxDirDepth) Res = ior_FS_DAMAGED;  // ".." entries in a cycle
+  tCurDirLevel Level;
+  tIORes Res = FindNameInParent(pWalk, DirClusterNo, &Level);
+  if (Res == ior_OK && !Level.IsRoot && Depth >= MaxDirDepth) Res = ior_FS_DAMAGED;  // ".." entries in a cycle
   if (Res != ior_OK) {
     pWalk->Res = Res;
     return pBuf;
   }
 
   char* p = pBuf;
-  char* const pAfterBuf = pWalk->pAfterBuf;
-  if (IsRoot) {
-    // "X:\" with the zero behind it; the backslash's position is returned so
-    // that the level below writes its own backslash over it.
-    PutChar(&p, pAfterBuf, char('A' + pWalk->DiskNo));
-    PutChar(&p, pAfterBuf, ':');
-    char* pSlash = p;
-    PutChar(&p, pAfterBuf, '\\');
-    if (p < pAfterBuf) *p = 0;
-    return pSlash;
+  if (!Level.IsRoot) {
+    p = CurDirLevel(pWalk, Level.UpDirClusterNo, pBuf, Depth + 1);
+    if (pWalk->Res != ior_OK) return pBuf;
   }
-
-  p = CurDirLevel(pWalk, UpDirClusterNo, pBuf, Depth + 1);
-  if (pWalk->Res != ior_OK) return pBuf;
-  PutChar(&p, pAfterBuf, '\\');
-  for (uint i = 0; i < 8 && aName[i] != ' '; i++) PutChar(&p, pAfterBuf, char(aName[i]));
-  if (aName[8] != ' ') PutChar(&p, pAfterBuf, '.');
-  for (uint i = 8; i < 11 && aName[i] != ' '; i++) PutChar(&p, pAfterBuf, char(aName[i]));
-  if (p < pAfterBuf) *p = 0;
+  p = PutString(p, pWalk->pAfterBuf, Level.aName);
+  // A root's backslash follows, with the zero behind it; its position is
+  // returned so that the level below writes its own backslash over it.
+  if (Level.IsRoot) (void)PutString(p, pWalk->pAfterBuf, "\\");
   return p;
 }
 
 char* GetCurDirRecursive(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
                          tIORes* pErrorCode) {
-  tCurDirWalk Walk = {pFATFS, DiskNo, pAfterBuf, ior_OK};
+  tCurDirWalk Walk;  // set field by field: an initialiser clears the padding first
+  Walk.pFATFS = pFATFS;
+  Walk.DiskNo = DiskNo;
+  Walk.pAfterBuf = pAfterBuf;
+  Walk.Res = ior_OK;
   char* p = CurDirLevel(&Walk, DirClusterNo, pBuf, 0);
   if (Walk.Res != ior_OK) *pErrorCode = Walk.Res;
   return p;
