@@ -294,6 +294,12 @@ TEST_F(GetcwdTest, MissingDotEntriesAndRemovedDirectories) {
   Patch("\\A\\B", [](tFATDirectoryEntry* e) { e->Name[0] = 0xE5; });
   EXPECT_EQ(FAT_getcwd(FS, &R, aBuf, sizeof(aBuf)), nullptr);
   EXPECT_EQ(R, ior_NOT_FOUND);
+  // "." is not found either, and that names nothing mkdir could create.
+  tFindDirEntryRes Found;
+  EXPECT_EQ(Lookup(".", &Found), ior_NOT_FOUND);
+  EXPECT_EQ(Found.pLastNamePart, nullptr);
+  EXPECT_FALSE(FAT_mkdir(FS, &R, ".", mt_S_IWUSR));
+  EXPECT_EQ(R, ior_MEMORY_CORRUPTED);
 
   // B's ".." entry renamed: the tree is damaged.
   PatchDotEntry(B, 1, [](tFATDirectoryEntry* e) { e->Name[1] = 'X'; });
