@@ -34,32 +34,28 @@ static tCacheEntry* FindVictim(tCacheEntry* pCacheEntries, uint EntriesCount) {
 tCacheEntry* Cache_FindEntryForUse(tCacheEntry* pCacheEntries, uint EntriesCount, void* pReuseInfo,
                                    tCacheEntryRefillFxn pRefill, tCacheEntryFlushFxn pFlush,
                                    tCacheEntryIsReusableFxn pIsReusable, int* pFlushErrorCode) {
-  tCacheEntry* pChosen = nullptr;
-  int IsHit = 0;
+  tCacheEntry* const pEnd = pCacheEntries + EntriesCount;
+  tCacheEntry* pChosen = pCacheEntries;
+  while (pChosen != pEnd && !(pChosen->IsValid && pIsReusable(pChosen, pReuseInfo))) pChosen++;
 
-  for (uint i = 0; i < EntriesCount && !pChosen; i++)
-    if (pCacheEntries[i].IsValid && pIsReusable(&pCacheEntries[i], pReuseInfo)) {
-      pChosen = &pCacheEntries[i];
-      IsHit = 1;
+  if (pChosen == pEnd) {  // a miss
+    // The reuse test may have dropped slots (a floppy found exchanged), so
+    // the search for a free slot comes after it.
+    pChosen = pCacheEntries;
+    while (pChosen != pEnd && pChosen->IsValid) pChosen++;
+    if (pChosen == pEnd) {
+      pChosen = FindVictim(pCacheEntries, EntriesCount);
+      if (pChosen->IsValid && pChosen->IsDirty && !pFlush(pChosen) && pChosen->IsDirty) {
+        *pFlushErrorCode = pChosen->ErrorCode;
+        return nullptr;
+      }
+      pChosen->IsDirty = 0;
+      pChosen->AccessPattern = 0;
     }
-  // The reuse test may have dropped slots (a floppy found exchanged), so the
-  // search for a free slot comes after it.
-  for (uint i = 0; i < EntriesCount && !pChosen; i++)
-    if (!pCacheEntries[i].IsValid) pChosen = &pCacheEntries[i];
-
-  if (!pChosen) {
-    pChosen = FindVictim(pCacheEntries, EntriesCount);
-    if (pChosen->IsValid && pChosen->IsDirty && !pFlush(pChosen) && pChosen->IsDirty) {
-      *pFlushErrorCode = pChosen->ErrorCode;
-      return nullptr;
-    }
-    pChosen->IsDirty = 0;
-    pChosen->AccessPattern = 0;
+    pChosen->IsValid = pRefill(pChosen, pReuseInfo) ? 1 : 0;
   }
 
-  if (!IsHit) pChosen->IsValid = pRefill(pChosen, pReuseInfo) ? 1 : 0;
-
-  for (uint i = 0; i < EntriesCount; i++) pCacheEntries[i].AccessPattern >>= 1;
+  for (tCacheEntry* p = pCacheEntries; p != pEnd; p++) p->AccessPattern >>= 1;
   pChosen->AccessPattern |= 0x80000000u;
   return pChosen;
 }

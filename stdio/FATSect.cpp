@@ -17,13 +17,6 @@ tIORes MountDisk(tFATFS* pFATFS, uint8 DiskNo) {
   return pFATFS->aLogicDisks[DiskNo].IsValid ? ior_OK : Res;
 }
 
-// ior_FS_DAMAGED when SectorCount sectors from LBA do not all lie in the volume.
-static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint8 SectorCount) {
-  const uint32 Total = GetTotalSectorsCount(&pDisk->BPB);
-  if (LBA >= Total || Total - LBA < SectorCount) return ior_FS_DAMAGED;
-  return ior_OK;
-}
-
 // Counts a failed transfer, or restamps a floppy's access time after a good one.
 static void RecordTransfer(tFATFS* pFATFS, tLogicDisk* pDisk, tIORes Res) {
   if (Res != ior_OK)
@@ -32,59 +25,68 @@ static void RecordTransfer(tFATFS* pFATFS, tLogicDisk* pDisk, tIORes Res) {
     (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
 }
 
+// Forgets what is cached of the disk's medium and mounts the new one.
+static void OnDiskMediaChanged(tFATFS* pFATFS, const tLogicDisk* pDisk) {
+  FAT_OnMediaHasChanged(pFATFS, pDisk->DiskLocation.BIOSDrive);
+}
+
+// CheckFloppyChange, reacting to a changed medium: ior_ERR_MEDIA_CHANGED
+// then, else ior_OK (a check that fails otherwise counts as no change here).
+static tIORes CheckFloppyKept(tFATFS* pFATFS, uint8 DiskNo) {
+  if (CheckFloppyChange(pFATFS, DiskNo) != ior_ERR_MEDIA_CHANGED) return ior_OK;
+  OnDiskMediaChanged(pFATFS, &pFATFS->aLogicDisks[DiskNo]);
+  return ior_ERR_MEDIA_CHANGED;
+}
+
 int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo) {
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const tIORes Res = CheckFloppyChange(pFATFS, DiskNo);
-  if (Res == ior_ERR_MEDIA_CHANGED) FAT_OnMediaHasChanged(pFATFS, pFATFS->aLogicDisks[DiskNo].DiskLocation.BIOSDrive);
+  if (Res == ior_ERR_MEDIA_CHANGED) OnDiskMediaChanged(pFATFS, pDisk);
   if (Res == ior_OK) return 1;
-  pFATFS->aLogicDisks[DiskNo].MiscErrorsCount++;
+  pDisk->MiscErrorsCount++;
   return 0;
 }
 
 // ---------------------------------------------------------------- transfers
 
-tIORes DiskReadSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
+// ior_FS_DAMAGED when SectorCount sectors from LBA do not all lie in the volume.
+static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint8 SectorCount) {
+  const uint32 Total = GetTotalSectorsCount(&pDisk->BPB);
+  if (LBA >= Total || Total - LBA < SectorCount) return ior_FS_DAMAGED;
+  return ior_OK;
+}
+
+// Reads (IsWrite 0) or writes sectors of a volume, as described with
+// DiskReadSectorLBA and DiskWriteSectorLBA.
+static tIORes TransferSectors(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf, int IsWrite) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  tIORes Res = EnsureDiskValid(pFATFS, DiskNo);
+  // A write never mounts: nothing reaches a medium that has not been
+  // validated since it was found changed.
+  tIORes Res = IsWrite ? (pDisk->IsValid ? ior_OK : ior_ERR_MEDIA_CHANGED) : EnsureDiskValid(pFATFS, DiskNo);
   if (Res != ior_OK) return Res;
-  Res = CheckVolumeBounds(pDisk, LBA, SectorCount);
-  if (Res != ior_OK) return Res;
-
-  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
-  Res = pFATFS->pReadSectorLBA(pFATFS, &pDisk->BPB, Drive, pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA,
-                               SectorCount, pBuf);
-  if (Res == ior_ERR_MEDIA_CHANGED) {
-    FAT_OnMediaHasChanged(pFATFS, Drive);
-  } else if (CheckFloppyChange(pFATFS, DiskNo) == ior_ERR_MEDIA_CHANGED) {
-    // The data just read may come from the new medium: never use it.
-    FAT_OnMediaHasChanged(pFATFS, Drive);
-    Res = ior_ERR_MEDIA_CHANGED;
+  if (IsWrite) Res = CheckFloppyKept(pFATFS, DiskNo);
+  if (Res == ior_OK) {
+    Res = CheckVolumeBounds(pDisk, LBA, SectorCount);
+    if (Res != ior_OK) return Res;
+    const tpReadSectorLBAFxn pTransfer = IsWrite ? pFATFS->pWriteSectorLBA : pFATFS->pReadSectorLBA;
+    Res = pTransfer(pFATFS, &pDisk->BPB, pDisk->DiskLocation.BIOSDrive,
+                    pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA, SectorCount, pBuf);
+    if (Res == ior_ERR_MEDIA_CHANGED)
+      OnDiskMediaChanged(pFATFS, pDisk);
+    else if (!IsWrite && CheckFloppyKept(pFATFS, DiskNo) != ior_OK)
+      Res = ior_ERR_MEDIA_CHANGED;  // the data just read may come from the new medium: never use it
   }
   RecordTransfer(pFATFS, pDisk, Res);
   return Res;
 }
 
-tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
-  if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
-  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  // A write never mounts: nothing reaches a medium that has not been
-  // validated since it was found changed.
-  if (!pDisk->IsValid) return ior_ERR_MEDIA_CHANGED;
+tIORes DiskReadSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
+  return TransferSectors(pFATFS, DiskNo, LBA, SectorCount, pBuf, 0);
+}
 
-  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
-  tIORes Res;
-  if (CheckFloppyChange(pFATFS, DiskNo) == ior_ERR_MEDIA_CHANGED) {
-    FAT_OnMediaHasChanged(pFATFS, Drive);
-    Res = ior_ERR_MEDIA_CHANGED;
-  } else {
-    Res = CheckVolumeBounds(pDisk, LBA, SectorCount);
-    if (Res != ior_OK) return Res;
-    Res = pFATFS->pWriteSectorLBA(pFATFS, &pDisk->BPB, Drive,
-                                  pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA, SectorCount, pBuf);
-    if (Res == ior_ERR_MEDIA_CHANGED) FAT_OnMediaHasChanged(pFATFS, Drive);
-  }
-  RecordTransfer(pFATFS, pDisk, Res);
-  return Res;
+tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
+  return TransferSectors(pFATFS, DiskNo, LBA, SectorCount, pBuf, 1);
 }
 
 // ---------------------------------------------------------------- medium change
