@@ -11,10 +11,11 @@ namespace lorvex {
 // ---------------------------------------------------------------- helpers
 
 tIORes MountDisk(tFATFS* pFATFS, uint8 DiskNo) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  // InitDisk returns ior_OK exactly when it leaves the disk valid.
   tIORes Res = ior_OK;
-  for (uint Attempt = 0; Attempt < MaxInitDiskAttempts && !pFATFS->aLogicDisks[DiskNo].IsValid; Attempt++)
-    Res = InitDisk(pFATFS, DiskNo);
-  return pFATFS->aLogicDisks[DiskNo].IsValid ? ior_OK : Res;
+  for (uint Attempt = 0; Attempt < MaxInitDiskAttempts && !pDisk->IsValid; Attempt++) Res = InitDisk(pFATFS, DiskNo);
+  return Res;
 }
 
 // Counts a failed transfer, or restamps a floppy's access time after a good one.
