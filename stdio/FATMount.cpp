@@ -160,14 +160,11 @@ int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDr
 
   DiscoverPartitions(pFATFS, pBIOSDrivesToScan, NumberOfBIOSDrivesToScan);
 
-  for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
+  // The floppy slots: everything else of theirs is zero already.
+  for (int DiskNo = 0; DiskNo < FloppySlotsCount; DiskNo++) {
     tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-    pDisk->IsValid = 0;
-    if (DiskNo >= FloppySlotsCount) continue;
-    pDisk->Exists = 0;
     pDisk->IsFloppy = 1;
     pDisk->DiskLocation.BIOSDrive = uint8(DiskNo);
-    pDisk->DiskLocation.PartitionEntry.StartSectorLBA = 0;
     for (uint i = 0; i < NumberOfBIOSDrivesToScan; i++)
       if (pBIOSDrivesToScan[i] == DiskNo) {
         pDisk->Exists = pDoesDriveExist(pFATFS, uint8(DiskNo));
@@ -185,11 +182,10 @@ int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDr
   for (int DiskNo = 0; DiskNo < LogicDisksMax && pFATFS->CurrentLogicDiskNo < 0; DiskNo++)
     if (pFATFS->aLogicDisks[DiskNo].Exists) pFATFS->CurrentLogicDiskNo = DiskNo;
 
+  static_assert(FATCacheSlotsCount == DirCacheSlotsCount);
   for (int i = 0; i < FATCacheSlotsCount; i++) {
     pFATFS->aFATImages[i].pFATFS = pFATFS;
     Cache_InitEntry(&pFATFS->aFATCacheEntries[i], &pFATFS->aFATImages[i]);
-  }
-  for (int i = 0; i < DirCacheSlotsCount; i++) {
     pFATFS->aDirImages[i].pFATFS = pFATFS;
     Cache_InitEntry(&pFATFS->aDirCacheEntries[i], &pFATFS->aDirImages[i]);
   }
@@ -216,7 +212,7 @@ static int IsFAT32LayoutAcceptable(const tFATBPB* pBPB) {
 }
 
 // Every rule a parameter block must meet before its geometry is used.
-static int IsBPBAcceptable(const tFATBPB* pBPB) {
+[[gnu::noinline]] static int IsBPBAcceptable(const tFATBPB* pBPB) {
   const tFATBPB1& B = pBPB->BPB1;
   if (B.BytesPerSector != SectorSize) return 0;
   if (B.SectorsPerCluster > 128 || !IsPowerOfTwo(B.SectorsPerCluster)) return 0;
@@ -321,15 +317,12 @@ tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
     pDisk->IsValid = 0;
     return Res;
   }
-  const tFAT32FSInfoSector& FSInfo = Sector.FSInfo;
-  if (FSInfo.LeadingSignature0x41615252 != FSInfoLeadingSignature ||
-      FSInfo.StrucSignature0x61417272 != FSInfoStrucSignature ||
-      FSInfo.TrailingSignature0xAA550000 != FSInfoTrailingSignature) {
+  if (!IsFSInfoSectorValid(&Sector.FSInfo)) {
     pDisk->IsValid = 0;
     return ior_FS_DAMAGED;
   }
   // The stored free count is not trusted; it is counted when first asked for.
-  pDisk->FirstClusterToCheckIfFree = FSInfo.FirstClusterToCheckIfFree;
+  pDisk->FirstClusterToCheckIfFree = Sector.FSInfo.FirstClusterToCheckIfFree;
   return ior_OK;
 }
 

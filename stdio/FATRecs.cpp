@@ -121,6 +121,12 @@ uint32 GetVolumeSerialNumber(const tFATBPB* pBPB) {
   return pBPB->BPB2.FAT1x.VolumeSerialNumber;  // GetFATType is never ft_UNKNOWN
 }
 
+int IsFSInfoSectorValid(const tFAT32FSInfoSector* pFSInfo) {
+  return pFSInfo->LeadingSignature0x41615252 == FSInfoLeadingSignature &&
+         pFSInfo->StrucSignature0x61417272 == FSInfoStrucSignature &&
+         pFSInfo->TrailingSignature0xAA550000 == FSInfoTrailingSignature;
+}
+
 // ---------------------------------------------------------------- directory entry fields
 
 uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry) {

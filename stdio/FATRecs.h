@@ -258,6 +258,8 @@ tFATEntryType GetFATEntryType(tFATType FATType, uint32 FATEntryValue);
 uint32 GetLastClusterMarkValue(tFATType FATType);
 // Serial number from the view that the cluster-count type selects.
 uint32 GetVolumeSerialNumber(const tFATBPB* pBPB);
+// 1 when an FSInfo sector carries its three signatures, else 0.
+int IsFSInfoSectorValid(const tFAT32FSInfoSector* pFSInfo);
 
 // The checksum of the entry's 11 name bytes that its long-name parts carry.
 uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry);
