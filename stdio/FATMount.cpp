@@ -49,9 +49,12 @@ static int ReadTableSector(tFATFS* pFATFS, uint8 Drive, uint32 LBA, tPartitionSe
          pSector->Signature0xAA55 == BootSignature;
 }
 
+// 1 for a BIOS drive that is a hard disk and exists.
+static int IsHardDisk(tFATFS* pFATFS, uint8 Drive) { return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive); }
+
 // 1 for a hard disk that exists and whose MBR can be read; the MBR is left in *pMBR.
 static int ReadHardDiskMBR(tFATFS* pFATFS, uint8 Drive, tPartitionSector* pMBR) {
-  return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive) && ReadTableSector(pFATFS, Drive, 0, pMBR);
+  return IsHardDisk(pFATFS, Drive) && ReadTableSector(pFATFS, Drive, 0, pMBR);
 }
 
 // Pass 1: the active primary FAT partition, else the first primary FAT
@@ -59,14 +62,12 @@ static int ReadHardDiskMBR(tFATFS* pFATFS, uint8 Drive, tPartitionSector* pMBR) 
 static int AddBootPartition(tFATFS* pFATFS, uint8 Drive) {
   tPartitionSector MBR;
   if (!ReadHardDiskMBR(pFATFS, Drive, &MBR)) return 1;
+  // The first primary FAT partition is taken until an active one turns up.
   const tPartitionEntry* pChosen = nullptr;
   for (const tPartitionEntry& Entry : MBR.aPartitions)
-    if (IsPrimaryPartition(Entry.PartitionType) && Entry.PartitionStatus == 0x80) {
+    if (IsPrimaryPartition(Entry.PartitionType) &&
+        (!pChosen || (Entry.PartitionStatus == 0x80 && pChosen->PartitionStatus != 0x80)))
       pChosen = &Entry;
-      break;
-    }
-  for (const tPartitionEntry& Entry : MBR.aPartitions)
-    if (!pChosen && IsPrimaryPartition(Entry.PartitionType)) pChosen = &Entry;
   return pChosen ? AddDiskPartition(pFATFS, Drive, pChosen) : 1;
 }
 
@@ -75,8 +76,8 @@ static int AddBootPartition(tFATFS* pFATFS, uint8 Drive) {
 // to the next record relative to the first extended partition. Returns 0 when
 // the partition slots are full.
 static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
+  if (!IsHardDisk(pFATFS, Drive)) return 1;
   tPartitionSector Table;
-  if (!ReadHardDiskMBR(pFATFS, Drive, &Table)) return 1;
   uint32 aVisited[MaxTableSectorsPerDisk];
   uint VisitedCount = 0;
   uint32 TableLBA = 0;
@@ -87,8 +88,7 @@ static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
     if (VisitedCount == MaxTableSectorsPerDisk) return 1;
     aVisited[VisitedCount++] = TableLBA;
 
-    // The MBR is in Table already.
-    if (TableLBA != 0 && !ReadTableSector(pFATFS, Drive, TableLBA, &Table)) return 1;
+    if (!ReadTableSector(pFATFS, Drive, TableLBA, &Table)) return 1;
     if (FirstExtendedLBA != 0)
       for (const tPartitionEntry& Entry : Table.aPartitions) {
         if (!IsPrimaryPartition(Entry.PartitionType)) continue;
