@@ -85,14 +85,14 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
   uint32 FirstAllocatedClusterNo = 0;
   uint32 AllocatedClustersCnt = 0;
   tIORes Res = ior_OK;
-  for (uint32 i = 0; i < GrowthAmount && Res == ior_OK; i++) {
+  while (AllocatedClustersCnt < GrowthAmount) {
     uint32 NextClusterNo;
     Res = FindNextFreeFATEntry(pFATFS, DiskNo, &NextClusterNo);
+    if (Res == ior_OK) Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
     if (Res != ior_OK) break;
-    if (AllocatedClustersCnt == 0) FirstAllocatedClusterNo = NextClusterNo;
-    Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
-    if (Res != ior_OK) break;
-    if (NextClusterNo != FirstAllocatedClusterNo) {
+    if (AllocatedClustersCnt == 0) {
+      FirstAllocatedClusterNo = NextClusterNo;
+    } else {
       Res = SetFATLink(pFATFS, DiskNo, CurrentClusterNo, NextClusterNo);
       if (Res != ior_OK) {
         // Not linked into the run, so the undo below would not reach it.

@@ -171,16 +171,18 @@ int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDr
         pFATFS->LogicDisksCount += pDisk->Exists;
       }
   }
-  // Floppies are mounted on first access. A partition that fails here keeps
-  // its drive letter and is tried again on every access.
-  for (int DiskNo = FloppySlotsCount; DiskNo < LogicDisksMax; DiskNo++)
-    if (pFATFS->aLogicDisks[DiskNo].Exists) (void)InitDisk(pFATFS, uint8(DiskNo));
-
-  pFATFS->CurrentLogicDiskNo = -1;
+  // The current disk: the hint when it exists, else the first disk that does.
+  int CurrentDiskNo = -1;
   if (FATBootDiskHint >= 0 && FATBootDiskHint < LogicDisksMax && pFATFS->aLogicDisks[FATBootDiskHint].Exists)
-    pFATFS->CurrentLogicDiskNo = FATBootDiskHint;
-  for (int DiskNo = 0; DiskNo < LogicDisksMax && pFATFS->CurrentLogicDiskNo < 0; DiskNo++)
-    if (pFATFS->aLogicDisks[DiskNo].Exists) pFATFS->CurrentLogicDiskNo = DiskNo;
+    CurrentDiskNo = FATBootDiskHint;
+  for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
+    if (!pFATFS->aLogicDisks[DiskNo].Exists) continue;
+    if (CurrentDiskNo < 0) CurrentDiskNo = DiskNo;
+    // Floppies are mounted on first access. A partition that fails here
+    // keeps its drive letter and is tried again on every access.
+    if (DiskNo >= FloppySlotsCount) (void)InitDisk(pFATFS, uint8(DiskNo));
+  }
+  pFATFS->CurrentLogicDiskNo = CurrentDiskNo;
 
   static_assert(FATCacheSlotsCount == DirCacheSlotsCount);
   for (int i = 0; i < FATCacheSlotsCount; i++) {
@@ -189,7 +191,7 @@ int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDr
     pFATFS->aDirImages[i].pFATFS = pFATFS;
     Cache_InitEntry(&pFATFS->aDirCacheEntries[i], &pFATFS->aDirImages[i]);
   }
-  return pFATFS->CurrentLogicDiskNo >= 0;
+  return CurrentDiskNo >= 0;
 }
 
 // ---------------------------------------------------------------- validation
