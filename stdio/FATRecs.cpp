@@ -141,6 +141,11 @@ uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry) {
 // CreationTimeSecTenths.
 uint8 GetLongNamePartChecksum(const tFATDirectoryEntry* pPart) { return pPart->CreationTimeSecTenths; }
 
+void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo) {
+  pDirEntry->FirstClusterHiWord = uint16(ClusterNo >> 16);
+  pDirEntry->FirstClusterLoWord = uint16(ClusterNo & 0xFFFF);
+}
+
 void SetDirEntryWriteDateAndTime(tFATDirectoryEntry* pDirEntry, uint Year, uint Month, uint Day,
                                  uint Hour, uint Minute, uint Second) {
   pDirEntry->LastWriteTime = uint16(((Hour & 0x1F) << 11) | ((Minute & 0x3F) << 5) | ((Second & 0x3F) >> 1));

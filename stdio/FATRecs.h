@@ -269,10 +269,7 @@ uint8 GetLongNamePartChecksum(const tFATDirectoryEntry* pPart);
 inline uint32 GetDirEntryFirstClusterNo(const tFATDirectoryEntry* pDirEntry) {
   return (uint32(pDirEntry->FirstClusterHiWord) << 16) | pDirEntry->FirstClusterLoWord;
 }
-inline void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo) {
-  pDirEntry->FirstClusterHiWord = uint16(ClusterNo >> 16);
-  pDirEntry->FirstClusterLoWord = uint16(ClusterNo & 0xFFFF);
-}
+void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo);
 // Values are masked into their bit fields, not checked. Year is the full year.
 void SetDirEntryWriteDateAndTime(tFATDirectoryEntry* pDirEntry, uint Year, uint Month, uint Day,
                                  uint Hour, uint Minute, uint Second);
