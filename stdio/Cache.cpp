@@ -23,14 +23,6 @@ void Cache_ResetIsValid(tCacheEntry* pCacheEntry) {
 
 // ---------------------------------------------------------------- lookup
 
-// The least recently used slot: smallest history, lower index on a tie.
-static tCacheEntry* FindVictim(tCacheEntry* pCacheEntries, uint EntriesCount) {
-  tCacheEntry* pVictim = &pCacheEntries[0];
-  for (uint i = 1; i < EntriesCount; i++)
-    if (pCacheEntries[i].AccessPattern < pVictim->AccessPattern) pVictim = &pCacheEntries[i];
-  return pVictim;
-}
-
 tCacheEntry* Cache_FindEntryForUse(tCacheEntry* pCacheEntries, uint EntriesCount, void* pReuseInfo,
                                    tCacheEntryRefillFxn pRefill, tCacheEntryFlushFxn pFlush,
                                    tCacheEntryIsReusableFxn pIsReusable, int* pFlushErrorCode) {
@@ -39,13 +31,19 @@ tCacheEntry* Cache_FindEntryForUse(tCacheEntry* pCacheEntries, uint EntriesCount
   while (pChosen != pEnd && !(pChosen->IsValid && pIsReusable(pChosen, pReuseInfo))) pChosen++;
 
   if (pChosen == pEnd) {  // a miss
-    // The reuse test may have dropped slots (a floppy found exchanged), so
-    // the search for a free slot comes after it.
+    // The first slot that is not valid, else the least recently used one
+    // (smallest history, lower index on a tie). The reuse test may have
+    // dropped slots (a floppy found exchanged), so this search comes after it.
     pChosen = pCacheEntries;
-    while (pChosen != pEnd && pChosen->IsValid) pChosen++;
-    if (pChosen == pEnd) {
-      pChosen = FindVictim(pCacheEntries, EntriesCount);
-      if (pChosen->IsValid && pChosen->IsDirty && !pFlush(pChosen) && pChosen->IsDirty) {
+    for (tCacheEntry* p = pCacheEntries; p != pEnd; p++) {
+      if (!p->IsValid) {
+        pChosen = p;
+        break;
+      }
+      if (p->AccessPattern < pChosen->AccessPattern) pChosen = p;
+    }
+    if (pChosen->IsValid) {  // the victim
+      if (pChosen->IsDirty && !pFlush(pChosen) && pChosen->IsDirty) {
         *pFlushErrorCode = pChosen->ErrorCode;
         return nullptr;
       }

@@ -113,19 +113,16 @@ tIORes CheckFloppyChange(tFATFS* pFATFS, uint8 DiskNo) {
   return CheckFloppySerialNumber(pFATFS, pDisk);
 }
 
-// Drops (unwritten) every slot whose image belongs to DiskNo.
-template <typename tImage>
-static void DropSlotsOfDisk(tCacheEntry* pEntries, int EntriesCount, int DiskNo) {
-  for (int i = 0; i < EntriesCount; i++)
-    if (static_cast<tImage*>(pEntries[i].pAttachedData)->DiskNo == DiskNo) Cache_ResetIsValid(&pEntries[i]);
-}
-
 void FAT_OnMediaHasChanged(tFATFS* pFATFS, uint8 BIOSDrive) {
   for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
     const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
     if (!pDisk->Exists || pDisk->DiskLocation.BIOSDrive != BIOSDrive) continue;
-    DropSlotsOfDisk<tFATImage>(pFATFS->aFATCacheEntries, FATCacheSlotsCount, DiskNo);
-    DropSlotsOfDisk<tDirImage>(pFATFS->aDirCacheEntries, DirCacheSlotsCount, DiskNo);
+    // Its slots are dropped unwritten (slot i owns image i).
+    static_assert(FATCacheSlotsCount == DirCacheSlotsCount);
+    for (int i = 0; i < FATCacheSlotsCount; i++) {
+      if (pFATFS->aFATImages[i].DiskNo == DiskNo) Cache_ResetIsValid(&pFATFS->aFATCacheEntries[i]);
+      if (pFATFS->aDirImages[i].DiskNo == DiskNo) Cache_ResetIsValid(&pFATFS->aDirCacheEntries[i]);
+    }
     // A failed mount leaves the disk not valid: the next read tries again,
     // the next write is refused.
     (void)InitDisk(pFATFS, uint8(DiskNo));
