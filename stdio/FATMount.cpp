@@ -268,9 +268,9 @@ void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB
   // This also refuses data areas too large to count (they count as FAT12).
   if ((pLogicDisk->FATType == ft_FAT32) != (pOwn->BPB1.RootEntriesCount == 0)) return;
 
-  pLogicDisk->FAT1LBA = GetFirstFATSectorLBA(pOwn);
+  pLogicDisk->FAT1LBA = pOwn->BPB1.ReservedSectorsCount;
   pLogicDisk->SectorsPerFAT = GetSectorsPerFAT(pOwn);
-  pLogicDisk->NumberOfFATs = GetNumberOfFATs(pOwn);
+  pLogicDisk->NumberOfFATs = pOwn->BPB1.NumberOfFATs;
   pLogicDisk->RootDirectoryLBA = GetRootDirFirstSectorLBA(pOwn);
   pLogicDisk->DataAreaLBA = GetFirstDataSectorLBA(pOwn);
   pLogicDisk->DataSectorsCount = GetDataSectorsCount(pOwn);
