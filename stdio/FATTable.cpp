@@ -158,10 +158,11 @@ tIORes SetFATLink(tFATFS* pFATFS, uint8 DiskNo, uint32 FromNo, uint32 ToNo) {
 
 // ---------------------------------------------------------------- searches
 
-// The free-cluster hint when it names a cluster of the volume, else 0.
-static uint32 GetKnownHint(const tLogicDisk* pDisk) {
+// Where a search for free clusters starts: the free-cluster hint when it
+// names a cluster of the volume, else cluster 2.
+static uint32 GetSearchStart(const tLogicDisk* pDisk) {
   const uint32 Hint = pDisk->FirstClusterToCheckIfFree;
-  return (Hint >= 2 && Hint < pDisk->ClustersCount + 2) ? Hint : 0;
+  return (Hint >= 2 && Hint < pDisk->ClustersCount + 2) ? Hint : 2;
 }
 
 // What a scan of the FAT looks for.
@@ -225,8 +226,7 @@ tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, u
 tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const uint32 End = pDisk->ClustersCount + 2;
-  uint32 Start = GetKnownHint(pDisk);
-  if (Start == 0) Start = pDisk->FirstClusterToCheckIfFree = 2;
+  const uint32 Start = pDisk->FirstClusterToCheckIfFree = GetSearchStart(pDisk);  // an unknown hint becomes 2
   const tIORes Res = ScanFATEntries(pFATFS, DiskNo, Start, sg_FREE, 0, pEntryValue);
   if (Res != ior_OK) return Res;
   if (*pEntryValue == 0) return ior_NO_SPACE;
@@ -238,9 +238,7 @@ tIORes GetFreeFATEntriesCount(tFATFS* pFATFS, uint8 DiskNo, uint32* pCount) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   *pCount = pDisk->LastKnownFreeClusterCount;
   if (*pCount != UnknownClusterNo) return ior_OK;  // kept in step since it was counted
-  uint32 Start = GetKnownHint(pDisk);
-  if (Start == 0) Start = 2;
-  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, Start, sg_COUNT_FREE, 0, pCount);
+  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, GetSearchStart(pDisk), sg_COUNT_FREE, 0, pCount);
   if (Res == ior_OK) pDisk->LastKnownFreeClusterCount = *pCount;
   return Res;
 }

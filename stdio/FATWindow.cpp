@@ -116,8 +116,8 @@ int FATImageFlush(tCacheEntry* pCacheEntry) {
 
 int IsAnyFATWindowDirty(tFATFS* pFATFS, int DiskNo) {
   for (int i = 0; i < FATCacheSlotsCount; i++) {
-    tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
-    if (pSlot->IsValid && pSlot->IsDirty && ImageOf(pSlot)->DiskNo == DiskNo) return 1;
+    const tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
+    if (pSlot->IsValid && pSlot->IsDirty && pFATFS->aFATImages[i].DiskNo == DiskNo) return 1;  // slot i owns image i
   }
   return 0;
 }
@@ -126,7 +126,7 @@ tIORes FlushFATWindowsOfDisk(tFATFS* pFATFS, int DiskNo) {
   tIORes Res = ior_OK;
   for (int i = 0; i < FATCacheSlotsCount; i++) {
     tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
-    if (!pSlot->IsValid || !pSlot->IsDirty || ImageOf(pSlot)->DiskNo != DiskNo) continue;
+    if (!pSlot->IsValid || !pSlot->IsDirty || pFATFS->aFATImages[i].DiskNo != DiskNo) continue;
     if (!FATImageFlush(pSlot) && Res == ior_OK) Res = tIORes(Cache_GetErrorCode(pSlot));
   }
   return Res;
