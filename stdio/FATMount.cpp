@@ -213,7 +213,8 @@ static int IsFAT32LayoutAcceptable(const tFATBPB* pBPB) {
   return 1;
 }
 
-// Every rule a parameter block must meet before its geometry is used.
+// Every rule a parameter block must meet before its geometry is used. (Out
+// of line: apart, it and InitDiskFromBPB each keep their values in registers.)
 [[gnu::noinline]] static int IsBPBAcceptable(const tFATBPB* pBPB) {
   const tFATBPB1& B = pBPB->BPB1;
   if (B.BytesPerSector != SectorSize) return 0;

@@ -18,8 +18,9 @@ tIORes MountDisk(tFATFS* pFATFS, uint8 DiskNo) {
   return Res;
 }
 
-// Counts a failed transfer, or restamps a floppy's access time after a good one.
-static void RecordTransfer(tFATFS* pFATFS, tLogicDisk* pDisk, tIORes Res) {
+// Counts a failed transfer, or restamps a floppy's access time after a good
+// one. (Out of line: the PC build's inlined copies cost more than the calls.)
+[[gnu::noinline]] static void RecordTransfer(tFATFS* pFATFS, tLogicDisk* pDisk, tIORes Res) {
   if (Res != ior_OK)
     pDisk->MiscErrorsCount++;
   else if (pDisk->IsFloppy)

@@ -8,8 +8,9 @@ namespace lorvex {
 // ---------------------------------------------------------------- entry position
 
 // A window holds 1024 FAT12, 768 FAT16 or 384 FAT32 entries, so no entry
-// ever crosses a window boundary; 0 for an unknown FAT type.
-static uint32 GetEntriesPerWindow(tFATType FATType) {
+// ever crosses a window boundary; 0 for an unknown FAT type. (Out of line:
+// the PC build's inlined copies cost more than the calls.)
+[[gnu::noinline]] static uint32 GetEntriesPerWindow(tFATType FATType) {
   switch (FATType) {
     case ft_FAT12: return 1024;
     case ft_FAT16: return 768;
@@ -159,8 +160,8 @@ tIORes SetFATLink(tFATFS* pFATFS, uint8 DiskNo, uint32 FromNo, uint32 ToNo) {
 // ---------------------------------------------------------------- searches
 
 // Where a search for free clusters starts: the free-cluster hint when it
-// names a cluster of the volume, else cluster 2.
-static uint32 GetSearchStart(const tLogicDisk* pDisk) {
+// names a cluster of the volume, else cluster 2. (Out of line, as above.)
+[[gnu::noinline]] static uint32 GetSearchStart(const tLogicDisk* pDisk) {
   const uint32 Hint = pDisk->FirstClusterToCheckIfFree;
   return (Hint >= 2 && Hint < pDisk->ClustersCount + 2) ? Hint : 2;
 }
