@@ -31,8 +31,8 @@ static tIORes TransferWindowCopy(tDiskTransferFxn pTransfer, tFATImage* pImage, 
 static int HasValidTwin(tCacheEntry* pCacheEntry, const tFATImageReuseInfo* pKey) {
   tFATFS* pFATFS = ImageOf(pCacheEntry)->pFATFS;
   for (int i = 0; i < FATCacheSlotsCount; i++) {
-    tCacheEntry* pOther = &pFATFS->aFATCacheEntries[i];
-    const tFATImage* pImage = ImageOf(pOther);
+    const tCacheEntry* pOther = &pFATFS->aFATCacheEntries[i];
+    const tFATImage* pImage = &pFATFS->aFATImages[i];  // slot i owns image i
     if (pOther != pCacheEntry && pOther->IsValid && pImage->DiskNo == pKey->DiskNo &&
         pImage->FirstLoadedFATSectorNo == pKey->FirstFATSectorNeededNo)
       return 1;
