@@ -23,43 +23,37 @@ void Cache_ResetIsValid(tCacheEntry* pCacheEntry) {
 
 // ---------------------------------------------------------------- lookup
 
-// The least recently used slot: smallest history, lower index on a tie.
-static tCacheEntry* FindVictim(tCacheEntry* pCacheEntries, uint EntriesCount) {
-  tCacheEntry* pVictim = &pCacheEntries[0];
-  for (uint i = 1; i < EntriesCount; i++)
-    if (pCacheEntries[i].AccessPattern < pVictim->AccessPattern) pVictim = &pCacheEntries[i];
-  return pVictim;
-}
-
 tCacheEntry* Cache_FindEntryForUse(tCacheEntry* pCacheEntries, uint EntriesCount, void* pReuseInfo,
                                    tCacheEntryRefillFxn pRefill, tCacheEntryFlushFxn pFlush,
                                    tCacheEntryIsReusableFxn pIsReusable, int* pFlushErrorCode) {
-  tCacheEntry* pChosen = nullptr;
-  int IsHit = 0;
+  tCacheEntry* const pEnd = pCacheEntries + EntriesCount;
+  tCacheEntry* pChosen = pCacheEntries;
+  while (pChosen != pEnd && !(pChosen->IsValid && pIsReusable(pChosen, pReuseInfo))) pChosen++;
 
-  for (uint i = 0; i < EntriesCount && !pChosen; i++)
-    if (pCacheEntries[i].IsValid && pIsReusable(&pCacheEntries[i], pReuseInfo)) {
-      pChosen = &pCacheEntries[i];
-      IsHit = 1;
+  if (pChosen == pEnd) {  // a miss
+    // The first slot that is not valid, else the least recently used one
+    // (smallest history, lower index on a tie). The reuse test may have
+    // dropped slots (a floppy found exchanged), so this search comes after it.
+    pChosen = pCacheEntries;
+    for (tCacheEntry* p = pCacheEntries; p != pEnd; p++) {
+      if (!p->IsValid) {
+        pChosen = p;
+        break;
+      }
+      if (p->AccessPattern < pChosen->AccessPattern) pChosen = p;
     }
-  // The reuse test may have dropped slots (a floppy found exchanged), so the
-  // search for a free slot comes after it.
-  for (uint i = 0; i < EntriesCount && !pChosen; i++)
-    if (!pCacheEntries[i].IsValid) pChosen = &pCacheEntries[i];
-
-  if (!pChosen) {
-    pChosen = FindVictim(pCacheEntries, EntriesCount);
-    if (pChosen->IsValid && pChosen->IsDirty && !pFlush(pChosen) && pChosen->IsDirty) {
-      *pFlushErrorCode = pChosen->ErrorCode;
-      return nullptr;
+    if (pChosen->IsValid) {  // the victim
+      if (pChosen->IsDirty && !pFlush(pChosen) && pChosen->IsDirty) {
+        *pFlushErrorCode = pChosen->ErrorCode;
+        return nullptr;
+      }
+      pChosen->IsDirty = 0;
+      pChosen->AccessPattern = 0;
     }
-    pChosen->IsDirty = 0;
-    pChosen->AccessPattern = 0;
+    pChosen->IsValid = pRefill(pChosen, pReuseInfo) ? 1 : 0;
   }
 
-  if (!IsHit) pChosen->IsValid = pRefill(pChosen, pReuseInfo) ? 1 : 0;
-
-  for (uint i = 0; i < EntriesCount; i++) pCacheEntries[i].AccessPattern >>= 1;
+  for (tCacheEntry* p = pCacheEntries; p != pEnd; p++) p->AccessPattern >>= 1;
   pChosen->AccessPattern |= 0x80000000u;
   return pChosen;
 }

@@ -85,14 +85,14 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
   uint32 FirstAllocatedClusterNo = 0;
   uint32 AllocatedClustersCnt = 0;
   tIORes Res = ior_OK;
-  for (uint32 i = 0; i < GrowthAmount && Res == ior_OK; i++) {
+  while (AllocatedClustersCnt < GrowthAmount) {
     uint32 NextClusterNo;
     Res = FindNextFreeFATEntry(pFATFS, DiskNo, &NextClusterNo);
+    if (Res == ior_OK) Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
     if (Res != ior_OK) break;
-    if (AllocatedClustersCnt == 0) FirstAllocatedClusterNo = NextClusterNo;
-    Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
-    if (Res != ior_OK) break;
-    if (NextClusterNo != FirstAllocatedClusterNo) {
+    if (AllocatedClustersCnt == 0) {
+      FirstAllocatedClusterNo = NextClusterNo;
+    } else {
       Res = SetFATLink(pFATFS, DiskNo, CurrentClusterNo, NextClusterNo);
       if (Res != ior_OK) {
         // Not linked into the run, so the undo below would not reach it.
@@ -144,38 +144,33 @@ tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo,
   // while nothing has been changed.
   if (!IsChainAcyclic(pFATFS, DiskNo, FirstClusterNo)) return ior_FS_DAMAGED;
 
-  uint32 LastClusterNo = 0;
-  uint32 CurrentClusterNo = FirstClusterNo;
-  uint32 NextClusterNo = 0;
-  tFATEntryType Type;
-  tIORes Res;
-  for (uint32 Kept = 0; Kept < AmountToKeep; Kept++) {
-    LastClusterNo = CurrentClusterNo;
-    Res = ReadLink(pFATFS, DiskNo, CurrentClusterNo, &NextClusterNo, &Type);
-    if (Res != ior_OK) return Res;
-    if (Type == fet_LAST_CLUSTER) return ior_OK;  // no longer than AmountToKeep
+  // One walk along the chain keeps its first AmountToKeep clusters (the
+  // last of them becomes its end) and frees the rest; clusters freed before
+  // a damaged link stay free. The cycle test above bounds the walk.
+  uint32 ClusterNo = FirstClusterNo;
+  for (uint32 Position = 1;; Position++) {
+    uint32 NextClusterNo;
+    tFATEntryType Type;
+    tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &NextClusterNo, &Type);
+    if (Position <= AmountToKeep) {
+      if (Res != ior_OK) return Res;
+      if (Type == fet_LAST_CLUSTER) return ior_OK;  // no longer than AmountToKeep
+      if (Type == fet_CLUSTER && Position == AmountToKeep) {
+        Res = SetFATEntry(pFATFS, DiskNo, ClusterNo, GetLastClusterMarkValue(pDisk->FATType));
+        // The new end reaches the disk before any freed entry after it can:
+        // the kept chain never runs into a cluster the disk calls free.
+        if (Res == ior_OK) Res = FlushFATEntryWindow(pFATFS, DiskNo, ClusterNo);
+        if (Res != ior_OK) return Res;
+      }
+    } else {
+      if (Res != ior_OK && Res != ior_FS_DAMAGED) return Res;
+      const tIORes FreeRes = SetFATEntry(pFATFS, DiskNo, ClusterNo, 0);
+      if (FreeRes != ior_OK) return FreeRes;
+      if (Res != ior_OK) return Res;
+      if (Type == fet_LAST_CLUSTER) return ior_OK;
+    }
     if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
-    CurrentClusterNo = NextClusterNo;
-  }
-  if (AmountToKeep != 0) {
-    Res = SetFATEntry(pFATFS, DiskNo, LastClusterNo, GetLastClusterMarkValue(pDisk->FATType));
-    // The new end reaches the disk before any freed entry after it can: the
-    // kept chain never runs into a cluster the disk calls free.
-    if (Res == ior_OK) Res = FlushFATEntryWindow(pFATFS, DiskNo, LastClusterNo);
-    if (Res != ior_OK) return Res;
-  }
-
-  // Freeing: clusters freed before a damaged link stay free. The cycle test
-  // above bounds this loop as well.
-  for (;;) {
-    Res = ReadLink(pFATFS, DiskNo, CurrentClusterNo, &NextClusterNo, &Type);
-    if (Res != ior_OK && Res != ior_FS_DAMAGED) return Res;
-    const tIORes FreeRes = SetFATEntry(pFATFS, DiskNo, CurrentClusterNo, 0);
-    if (FreeRes != ior_OK) return FreeRes;
-    if (Res != ior_OK) return Res;
-    if (Type == fet_LAST_CLUSTER) return ior_OK;
-    if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
-    CurrentClusterNo = NextClusterNo;
+    ClusterNo = NextClusterNo;
   }
 }
 

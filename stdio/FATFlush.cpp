@@ -22,41 +22,46 @@ static tIORes FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCou
   return Res;
 }
 
+// Reads or writes (pTransfer) sector SectorNo of the volume on DiskNo, one
+// the mounted volume's transfers never reach (no parameter block is passed):
+// 1 when it succeeded.
+static int TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSectorLBAFxn pTransfer,
+                                uint32 SectorNo, tFAT32FSInfoSector* pSector) {
+  return pTransfer(pFATFS, nullptr, pDisk->DiskLocation.BIOSDrive,
+                   pDisk->DiskLocation.PartitionEntry.StartSectorLBA + SectorNo, 1, pSector) == ior_OK;
+}
+
 // Refreshes the FSInfo sector (and its backup) of FAT32 disk DiskNo with the
 // lowest free cluster and the free-cluster count, both taken from the cached
 // FAT so that they describe what the following write-back puts on disk.
 // 1 when everything succeeded.
 static int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
-  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
-  const uint32 VolumeLBA = pDisk->DiskLocation.PartitionEntry.StartSectorLBA;
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  // Taken now: the FAT accesses below may remount the disk.
   const uint32 FSInfoSectorNo = pDisk->BPB.BPB2.FAT32.FSInfoSectorNo;
   const uint32 BackupBootSectorNo = pDisk->BPB.BPB2.FAT32.BackupBootSectorNo;
 
   tFAT32FSInfoSector FSInfo;
-  if (pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + FSInfoSectorNo, 1, &FSInfo) != ior_OK) return 0;
-  if (FSInfo.LeadingSignature0x41615252 != FSInfoLeadingSignature ||
-      FSInfo.StrucSignature0x61417272 != FSInfoStrucSignature ||
-      FSInfo.TrailingSignature0xAA550000 != FSInfoTrailingSignature)
+  if (!TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, FSInfoSectorNo, &FSInfo) ||
+      !IsFSInfoSectorValid(&FSInfo))
     return 0;
 
-  int IsOk = 1;
   uint32 FreeCount;
-  const tIORes CountRes = GetFreeFATEntriesCount(pFATFS, DiskNo, &FreeCount);
-  if (CountRes != ior_OK) IsOk = 0;
+  int IsOk = GetFreeFATEntriesCount(pFATFS, DiskNo, &FreeCount) == ior_OK;
+  if (!IsOk) FreeCount = UnknownClusterNo;
   uint32 Lowest;
-  // Without a count the search must tell whether any cluster is free.
-  const tIORes FreeRes = FindLowestFreeCluster(pFATFS, DiskNo, CountRes == ior_OK ? FreeCount : 1, &Lowest);
+  // Without a count (UnknownClusterNo, not 0) the search must tell whether
+  // any cluster is free.
+  const tIORes FreeRes = FindLowestFreeCluster(pFATFS, DiskNo, FreeCount, &Lowest);
   // A full volume has no free cluster to name: "unknown" is the right value
   // then, and the flush has not failed.
   FSInfo.FirstClusterToCheckIfFree = FreeRes == ior_OK ? Lowest : UnknownClusterNo;
   if (FreeRes != ior_OK && FreeRes != ior_NO_SPACE) IsOk = 0;
-  FSInfo.LastKnownFreeClusterCount = CountRes == ior_OK ? FreeCount : UnknownClusterNo;
+  FSInfo.LastKnownFreeClusterCount = FreeCount;
 
-  if (pFATFS->pWriteSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + FSInfoSectorNo, 1, &FSInfo) != ior_OK) IsOk = 0;
+  if (!TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, FSInfoSectorNo, &FSInfo)) IsOk = 0;
   if (BackupBootSectorNo != 0 &&
-      pFATFS->pWriteSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + BackupBootSectorNo + FSInfoSectorNo, 1, &FSInfo) !=
-          ior_OK)
+      !TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, BackupBootSectorNo + FSInfoSectorNo, &FSInfo))
     IsOk = 0;
   return IsOk;
 }

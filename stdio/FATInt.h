@@ -57,10 +57,9 @@ inline constexpr uint8 MaxSectorsPerTransfer = 3;
 // Mounts DiskNo unless it is valid, with up to 5 InitDisk attempts: ior_OK,
 // or the last attempt's result.
 [[nodiscard]] tIORes MountDisk(tFATFS* pFATFS, uint8 DiskNo);
-// The same, asked before most accesses: a valid disk is answered at once.
-[[nodiscard]] inline tIORes EnsureDiskValid(tFATFS* pFATFS, uint8 DiskNo) {
-  return pFATFS->aLogicDisks[DiskNo].IsValid ? ior_OK : MountDisk(pFATFS, DiskNo);
-}
+// The same, asked before most accesses (MountDisk answers a valid disk at
+// once, without an attempt).
+[[nodiscard]] inline tIORes EnsureDiskValid(tFATFS* pFATFS, uint8 DiskNo) { return MountDisk(pFATFS, DiskNo); }
 // The medium test of a cache hit, shared by the FAT and directory slots: 1
 // when the medium counts as unchanged. A changed floppy is remounted (which
 // drops its slots); a check that fails otherwise counts in MiscErrorsCount.

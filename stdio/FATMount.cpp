@@ -49,9 +49,12 @@ static int ReadTableSector(tFATFS* pFATFS, uint8 Drive, uint32 LBA, tPartitionSe
          pSector->Signature0xAA55 == BootSignature;
 }
 
+// 1 for a BIOS drive that is a hard disk and exists.
+static int IsHardDisk(tFATFS* pFATFS, uint8 Drive) { return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive); }
+
 // 1 for a hard disk that exists and whose MBR can be read; the MBR is left in *pMBR.
 static int ReadHardDiskMBR(tFATFS* pFATFS, uint8 Drive, tPartitionSector* pMBR) {
-  return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive) && ReadTableSector(pFATFS, Drive, 0, pMBR);
+  return IsHardDisk(pFATFS, Drive) && ReadTableSector(pFATFS, Drive, 0, pMBR);
 }
 
 // Pass 1: the active primary FAT partition, else the first primary FAT
@@ -59,14 +62,12 @@ static int ReadHardDiskMBR(tFATFS* pFATFS, uint8 Drive, tPartitionSector* pMBR) 
 static int AddBootPartition(tFATFS* pFATFS, uint8 Drive) {
   tPartitionSector MBR;
   if (!ReadHardDiskMBR(pFATFS, Drive, &MBR)) return 1;
+  // The first primary FAT partition is taken until an active one turns up.
   const tPartitionEntry* pChosen = nullptr;
   for (const tPartitionEntry& Entry : MBR.aPartitions)
-    if (IsPrimaryPartition(Entry.PartitionType) && Entry.PartitionStatus == 0x80) {
+    if (IsPrimaryPartition(Entry.PartitionType) &&
+        (!pChosen || (Entry.PartitionStatus == 0x80 && pChosen->PartitionStatus != 0x80)))
       pChosen = &Entry;
-      break;
-    }
-  for (const tPartitionEntry& Entry : MBR.aPartitions)
-    if (!pChosen && IsPrimaryPartition(Entry.PartitionType)) pChosen = &Entry;
   return pChosen ? AddDiskPartition(pFATFS, Drive, pChosen) : 1;
 }
 
@@ -75,8 +76,8 @@ static int AddBootPartition(tFATFS* pFATFS, uint8 Drive) {
 // to the next record relative to the first extended partition. Returns 0 when
 // the partition slots are full.
 static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
+  if (!IsHardDisk(pFATFS, Drive)) return 1;
   tPartitionSector Table;
-  if (!ReadHardDiskMBR(pFATFS, Drive, &Table)) return 1;
   uint32 aVisited[MaxTableSectorsPerDisk];
   uint VisitedCount = 0;
   uint32 TableLBA = 0;
@@ -87,8 +88,7 @@ static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
     if (VisitedCount == MaxTableSectorsPerDisk) return 1;
     aVisited[VisitedCount++] = TableLBA;
 
-    // The MBR is in Table already.
-    if (TableLBA != 0 && !ReadTableSector(pFATFS, Drive, TableLBA, &Table)) return 1;
+    if (!ReadTableSector(pFATFS, Drive, TableLBA, &Table)) return 1;
     if (FirstExtendedLBA != 0)
       for (const tPartitionEntry& Entry : Table.aPartitions) {
         if (!IsPrimaryPartition(Entry.PartitionType)) continue;
@@ -160,40 +160,38 @@ int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDr
 
   DiscoverPartitions(pFATFS, pBIOSDrivesToScan, NumberOfBIOSDrivesToScan);
 
-  for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
+  // The floppy slots: everything else of theirs is zero already.
+  for (int DiskNo = 0; DiskNo < FloppySlotsCount; DiskNo++) {
     tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-    pDisk->IsValid = 0;
-    if (DiskNo >= FloppySlotsCount) continue;
-    pDisk->Exists = 0;
     pDisk->IsFloppy = 1;
     pDisk->DiskLocation.BIOSDrive = uint8(DiskNo);
-    pDisk->DiskLocation.PartitionEntry.StartSectorLBA = 0;
     for (uint i = 0; i < NumberOfBIOSDrivesToScan; i++)
       if (pBIOSDrivesToScan[i] == DiskNo) {
         pDisk->Exists = pDoesDriveExist(pFATFS, uint8(DiskNo));
         pFATFS->LogicDisksCount += pDisk->Exists;
       }
   }
-  // Floppies are mounted on first access. A partition that fails here keeps
-  // its drive letter and is tried again on every access.
-  for (int DiskNo = FloppySlotsCount; DiskNo < LogicDisksMax; DiskNo++)
-    if (pFATFS->aLogicDisks[DiskNo].Exists) (void)InitDisk(pFATFS, uint8(DiskNo));
-
-  pFATFS->CurrentLogicDiskNo = -1;
+  // The current disk: the hint when it exists, else the first disk that does.
+  int CurrentDiskNo = -1;
   if (FATBootDiskHint >= 0 && FATBootDiskHint < LogicDisksMax && pFATFS->aLogicDisks[FATBootDiskHint].Exists)
-    pFATFS->CurrentLogicDiskNo = FATBootDiskHint;
-  for (int DiskNo = 0; DiskNo < LogicDisksMax && pFATFS->CurrentLogicDiskNo < 0; DiskNo++)
-    if (pFATFS->aLogicDisks[DiskNo].Exists) pFATFS->CurrentLogicDiskNo = DiskNo;
+    CurrentDiskNo = FATBootDiskHint;
+  for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
+    if (!pFATFS->aLogicDisks[DiskNo].Exists) continue;
+    if (CurrentDiskNo < 0) CurrentDiskNo = DiskNo;
+    // Floppies are mounted on first access. A partition that fails here
+    // keeps its drive letter and is tried again on every access.
+    if (DiskNo >= FloppySlotsCount) (void)InitDisk(pFATFS, uint8(DiskNo));
+  }
+  pFATFS->CurrentLogicDiskNo = CurrentDiskNo;
 
+  static_assert(FATCacheSlotsCount == DirCacheSlotsCount);
   for (int i = 0; i < FATCacheSlotsCount; i++) {
     pFATFS->aFATImages[i].pFATFS = pFATFS;
     Cache_InitEntry(&pFATFS->aFATCacheEntries[i], &pFATFS->aFATImages[i]);
-  }
-  for (int i = 0; i < DirCacheSlotsCount; i++) {
     pFATFS->aDirImages[i].pFATFS = pFATFS;
     Cache_InitEntry(&pFATFS->aDirCacheEntries[i], &pFATFS->aDirImages[i]);
   }
-  return pFATFS->CurrentLogicDiskNo >= 0;
+  return CurrentDiskNo >= 0;
 }
 
 // ---------------------------------------------------------------- validation
@@ -215,8 +213,9 @@ static int IsFAT32LayoutAcceptable(const tFATBPB* pBPB) {
   return 1;
 }
 
-// Every rule a parameter block must meet before its geometry is used.
-static int IsBPBAcceptable(const tFATBPB* pBPB) {
+// Every rule a parameter block must meet before its geometry is used. (Out
+// of line: apart, it and InitDiskFromBPB each keep their values in registers.)
+[[gnu::noinline]] static int IsBPBAcceptable(const tFATBPB* pBPB) {
   const tFATBPB1& B = pBPB->BPB1;
   if (B.BytesPerSector != SectorSize) return 0;
   if (B.SectorsPerCluster > 128 || !IsPowerOfTwo(B.SectorsPerCluster)) return 0;
@@ -270,9 +269,9 @@ void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB
   // This also refuses data areas too large to count (they count as FAT12).
   if ((pLogicDisk->FATType == ft_FAT32) != (pOwn->BPB1.RootEntriesCount == 0)) return;
 
-  pLogicDisk->FAT1LBA = GetFirstFATSectorLBA(pOwn);
+  pLogicDisk->FAT1LBA = pOwn->BPB1.ReservedSectorsCount;
   pLogicDisk->SectorsPerFAT = GetSectorsPerFAT(pOwn);
-  pLogicDisk->NumberOfFATs = GetNumberOfFATs(pOwn);
+  pLogicDisk->NumberOfFATs = pOwn->BPB1.NumberOfFATs;
   pLogicDisk->RootDirectoryLBA = GetRootDirFirstSectorLBA(pOwn);
   pLogicDisk->DataAreaLBA = GetFirstDataSectorLBA(pOwn);
   pLogicDisk->DataSectorsCount = GetDataSectorsCount(pOwn);
@@ -321,15 +320,12 @@ tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
     pDisk->IsValid = 0;
     return Res;
   }
-  const tFAT32FSInfoSector& FSInfo = Sector.FSInfo;
-  if (FSInfo.LeadingSignature0x41615252 != FSInfoLeadingSignature ||
-      FSInfo.StrucSignature0x61417272 != FSInfoStrucSignature ||
-      FSInfo.TrailingSignature0xAA550000 != FSInfoTrailingSignature) {
+  if (!IsFSInfoSectorValid(&Sector.FSInfo)) {
     pDisk->IsValid = 0;
     return ior_FS_DAMAGED;
   }
   // The stored free count is not trusted; it is counted when first asked for.
-  pDisk->FirstClusterToCheckIfFree = FSInfo.FirstClusterToCheckIfFree;
+  pDisk->FirstClusterToCheckIfFree = Sector.FSInfo.FirstClusterToCheckIfFree;
   return ior_OK;
 }
 

@@ -116,7 +116,12 @@ extern const tTypeAndString aFileOpenModeTypeAndString[FileOpenModesCount];
   return ior_OK;
 }
 // Records Res as the file's last result (permanent codes freeze the record)
-// and returns it.
+// and returns it. A build that optimises for size (the PC build) keeps it out
+// of line: the file operations record a result on nearly every path, and the
+// inlined copies add up. The host build keeps the inlined form for speed.
+#ifdef __OPTIMIZE_SIZE__
+[[gnu::noinline]]
+#endif
 inline tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res) {
   pFATFile->ErrorCode = Res;
   pFATFile->IsPermanentError = IsPermanentError(Res);

@@ -74,9 +74,8 @@ uint32 GetRootDirClusterNo(const tFATBPB* pBPB) {
 }
 
 uint32 GetRootDirFirstSectorLBA(const tFATBPB* pBPB) {
-  if (pBPB->BPB1.RootEntriesCount != 0)
-    return uint32(pBPB->BPB1.ReservedSectorsCount) +
-           uint32(pBPB->BPB1.NumberOfFATs) * GetSectorsPerFAT(pBPB);
+  // The fixed root region lies right before the data area.
+  if (pBPB->BPB1.RootEntriesCount != 0) return GetFirstDataSectorLBA(pBPB) - GetRootDirSectorsCount(pBPB);
   return GetClusterLBA(pBPB, pBPB->BPB2.FAT32.RootDirectoryClusterNo);
 }
 
@@ -96,13 +95,9 @@ tFATType GetFATType(const tFATBPB* pBPB) {
 }
 
 tFATEntryType GetFATEntryType(tFATType FATType, uint32 FATEntryValue) {
-  uint32 Mask;
-  switch (FATType) {
-    case ft_FAT12: Mask = 0xFFF; break;
-    case ft_FAT16: Mask = 0xFFFF; break;
-    case ft_FAT32: Mask = 0x0FFFFFFF; break;
-    default: return fet_BAD_CLUSTER;
-  }
+  // The bits of an entry are those of the last-cluster mark.
+  const uint32 Mask = GetLastClusterMarkValue(FATType);
+  if (Mask == 0) return fet_BAD_CLUSTER;
   const uint32 Value = FATEntryValue & Mask;
   // The marks are the top values of each width: ...F8 and up end a chain,
   // ...F7 marks a bad cluster.
@@ -122,26 +117,34 @@ uint32 GetLastClusterMarkValue(tFATType FATType) {
 }
 
 uint32 GetVolumeSerialNumber(const tFATBPB* pBPB) {
-  switch (GetFATType(pBPB)) {
-    case ft_FAT12:
-    case ft_FAT16: return pBPB->BPB2.FAT1x.VolumeSerialNumber;
-    case ft_FAT32: return pBPB->BPB2.FAT32.VolumeSerialNumber;
-    default: return 0xFFFFFFFF;
-  }
+  if (GetFATType(pBPB) == ft_FAT32) return pBPB->BPB2.FAT32.VolumeSerialNumber;
+  return pBPB->BPB2.FAT1x.VolumeSerialNumber;  // GetFATType is never ft_UNKNOWN
+}
+
+int IsFSInfoSectorValid(const tFAT32FSInfoSector* pFSInfo) {
+  return pFSInfo->LeadingSignature0x41615252 == FSInfoLeadingSignature &&
+         pFSInfo->StrucSignature0x61417272 == FSInfoStrucSignature &&
+         pFSInfo->TrailingSignature0xAA550000 == FSInfoTrailingSignature;
 }
 
 // ---------------------------------------------------------------- directory entry fields
 
 uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry) {
+  // Name and Extension are the entry's first 11 bytes.
+  const uint8* pByte = reinterpret_cast<const uint8*>(pDirEntry);
   uint8 Sum = 0;  // rotated right by one before each byte is added
-  for (uint8 c : pDirEntry->Name) Sum = uint8(((Sum & 1) << 7) + (Sum >> 1) + c);
-  for (uint8 c : pDirEntry->Extension) Sum = uint8(((Sum & 1) << 7) + (Sum >> 1) + c);
+  for (int i = 0; i < 11; i++) Sum = uint8(((Sum & 1) << 7) + (Sum >> 1) + pByte[i]);
   return Sum;
 }
 
 // A long-name part overlays the entry: its byte 13 is the entry's
 // CreationTimeSecTenths.
 uint8 GetLongNamePartChecksum(const tFATDirectoryEntry* pPart) { return pPart->CreationTimeSecTenths; }
+
+void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo) {
+  pDirEntry->FirstClusterHiWord = uint16(ClusterNo >> 16);
+  pDirEntry->FirstClusterLoWord = uint16(ClusterNo & 0xFFFF);
+}
 
 void SetDirEntryWriteDateAndTime(tFATDirectoryEntry* pDirEntry, uint Year, uint Month, uint Day,
                                  uint Hour, uint Minute, uint Second) {

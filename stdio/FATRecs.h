@@ -258,6 +258,8 @@ tFATEntryType GetFATEntryType(tFATType FATType, uint32 FATEntryValue);
 uint32 GetLastClusterMarkValue(tFATType FATType);
 // Serial number from the view that the cluster-count type selects.
 uint32 GetVolumeSerialNumber(const tFATBPB* pBPB);
+// 1 when an FSInfo sector carries its three signatures, else 0.
+int IsFSInfoSectorValid(const tFAT32FSInfoSector* pFSInfo);
 
 // The checksum of the entry's 11 name bytes that its long-name parts carry.
 uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry);
@@ -267,10 +269,7 @@ uint8 GetLongNamePartChecksum(const tFATDirectoryEntry* pPart);
 inline uint32 GetDirEntryFirstClusterNo(const tFATDirectoryEntry* pDirEntry) {
   return (uint32(pDirEntry->FirstClusterHiWord) << 16) | pDirEntry->FirstClusterLoWord;
 }
-inline void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo) {
-  pDirEntry->FirstClusterHiWord = uint16(ClusterNo >> 16);
-  pDirEntry->FirstClusterLoWord = uint16(ClusterNo & 0xFFFF);
-}
+void SetDirEntryFirstClusterNo(tFATDirectoryEntry* pDirEntry, uint32 ClusterNo);
 // Values are masked into their bit fields, not checked. Year is the full year.
 void SetDirEntryWriteDateAndTime(tFATDirectoryEntry* pDirEntry, uint Year, uint Month, uint Day,
                                  uint Hour, uint Minute, uint Second);

@@ -11,11 +11,45 @@ namespace lorvex {
 // ---------------------------------------------------------------- helpers
 
 tIORes MountDisk(tFATFS* pFATFS, uint8 DiskNo) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  // InitDisk returns ior_OK exactly when it leaves the disk valid.
   tIORes Res = ior_OK;
-  for (uint Attempt = 0; Attempt < MaxInitDiskAttempts && !pFATFS->aLogicDisks[DiskNo].IsValid; Attempt++)
-    Res = InitDisk(pFATFS, DiskNo);
-  return pFATFS->aLogicDisks[DiskNo].IsValid ? ior_OK : Res;
+  for (uint Attempt = 0; Attempt < MaxInitDiskAttempts && !pDisk->IsValid; Attempt++) Res = InitDisk(pFATFS, DiskNo);
+  return Res;
 }
+
+// Counts a failed transfer, or restamps a floppy's access time after a good
+// one. (Out of line: the PC build's inlined copies cost more than the calls.)
+[[gnu::noinline]] static void RecordTransfer(tFATFS* pFATFS, tLogicDisk* pDisk, tIORes Res) {
+  if (Res != ior_OK)
+    pDisk->MiscErrorsCount++;
+  else if (pDisk->IsFloppy)
+    (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
+}
+
+// Forgets what is cached of the disk's medium and mounts the new one.
+static void OnDiskMediaChanged(tFATFS* pFATFS, const tLogicDisk* pDisk) {
+  FAT_OnMediaHasChanged(pFATFS, pDisk->DiskLocation.BIOSDrive);
+}
+
+// CheckFloppyChange, reacting to a changed medium: ior_ERR_MEDIA_CHANGED
+// then, else ior_OK (a check that fails otherwise counts as no change here).
+static tIORes CheckFloppyKept(tFATFS* pFATFS, uint8 DiskNo) {
+  if (CheckFloppyChange(pFATFS, DiskNo) != ior_ERR_MEDIA_CHANGED) return ior_OK;
+  OnDiskMediaChanged(pFATFS, &pFATFS->aLogicDisks[DiskNo]);
+  return ior_ERR_MEDIA_CHANGED;
+}
+
+int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo) {
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const tIORes Res = CheckFloppyChange(pFATFS, DiskNo);
+  if (Res == ior_ERR_MEDIA_CHANGED) OnDiskMediaChanged(pFATFS, pDisk);
+  if (Res == ior_OK) return 1;
+  pDisk->MiscErrorsCount++;
+  return 0;
+}
+
+// ---------------------------------------------------------------- transfers
 
 // ior_FS_DAMAGED when SectorCount sectors from LBA do not all lie in the volume.
 static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint8 SectorCount) {
@@ -24,67 +58,37 @@ static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint8 Secto
   return ior_OK;
 }
 
-// Counts a failed transfer, or restamps a floppy's access time after a good one.
-static void RecordTransfer(tFATFS* pFATFS, tLogicDisk* pDisk, tIORes Res) {
-  if (Res != ior_OK)
-    pDisk->MiscErrorsCount++;
-  else if (pDisk->IsFloppy)
-    (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
-}
-
-int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo) {
-  const tIORes Res = CheckFloppyChange(pFATFS, DiskNo);
-  if (Res == ior_ERR_MEDIA_CHANGED) FAT_OnMediaHasChanged(pFATFS, pFATFS->aLogicDisks[DiskNo].DiskLocation.BIOSDrive);
-  if (Res == ior_OK) return 1;
-  pFATFS->aLogicDisks[DiskNo].MiscErrorsCount++;
-  return 0;
-}
-
-// ---------------------------------------------------------------- transfers
-
-tIORes DiskReadSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
-  if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
-  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  tIORes Res = EnsureDiskValid(pFATFS, DiskNo);
-  if (Res != ior_OK) return Res;
-  Res = CheckVolumeBounds(pDisk, LBA, SectorCount);
-  if (Res != ior_OK) return Res;
-
-  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
-  Res = pFATFS->pReadSectorLBA(pFATFS, &pDisk->BPB, Drive, pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA,
-                               SectorCount, pBuf);
-  if (Res == ior_ERR_MEDIA_CHANGED) {
-    FAT_OnMediaHasChanged(pFATFS, Drive);
-  } else if (CheckFloppyChange(pFATFS, DiskNo) == ior_ERR_MEDIA_CHANGED) {
-    // The data just read may come from the new medium: never use it.
-    FAT_OnMediaHasChanged(pFATFS, Drive);
-    Res = ior_ERR_MEDIA_CHANGED;
-  }
-  RecordTransfer(pFATFS, pDisk, Res);
-  return Res;
-}
-
-tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
+// Reads (IsWrite 0) or writes sectors of a volume, as described with
+// DiskReadSectorLBA and DiskWriteSectorLBA.
+static tIORes TransferSectors(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf, int IsWrite) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   // A write never mounts: nothing reaches a medium that has not been
   // validated since it was found changed.
-  if (!pDisk->IsValid) return ior_ERR_MEDIA_CHANGED;
-
-  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
-  tIORes Res;
-  if (CheckFloppyChange(pFATFS, DiskNo) == ior_ERR_MEDIA_CHANGED) {
-    FAT_OnMediaHasChanged(pFATFS, Drive);
-    Res = ior_ERR_MEDIA_CHANGED;
-  } else {
+  tIORes Res = IsWrite ? (pDisk->IsValid ? ior_OK : ior_ERR_MEDIA_CHANGED) : EnsureDiskValid(pFATFS, DiskNo);
+  if (Res != ior_OK) return Res;
+  if (IsWrite) Res = CheckFloppyKept(pFATFS, DiskNo);
+  if (Res == ior_OK) {
     Res = CheckVolumeBounds(pDisk, LBA, SectorCount);
     if (Res != ior_OK) return Res;
-    Res = pFATFS->pWriteSectorLBA(pFATFS, &pDisk->BPB, Drive,
-                                  pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA, SectorCount, pBuf);
-    if (Res == ior_ERR_MEDIA_CHANGED) FAT_OnMediaHasChanged(pFATFS, Drive);
+    const tpReadSectorLBAFxn pTransfer = IsWrite ? pFATFS->pWriteSectorLBA : pFATFS->pReadSectorLBA;
+    Res = pTransfer(pFATFS, &pDisk->BPB, pDisk->DiskLocation.BIOSDrive,
+                    pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA, SectorCount, pBuf);
+    if (Res == ior_ERR_MEDIA_CHANGED)
+      OnDiskMediaChanged(pFATFS, pDisk);
+    else if (!IsWrite && CheckFloppyKept(pFATFS, DiskNo) != ior_OK)
+      Res = ior_ERR_MEDIA_CHANGED;  // the data just read may come from the new medium: never use it
   }
   RecordTransfer(pFATFS, pDisk, Res);
   return Res;
+}
+
+tIORes DiskReadSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
+  return TransferSectors(pFATFS, DiskNo, LBA, SectorCount, pBuf, 0);
+}
+
+tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf) {
+  return TransferSectors(pFATFS, DiskNo, LBA, SectorCount, pBuf, 1);
 }
 
 // ---------------------------------------------------------------- medium change
@@ -110,19 +114,16 @@ tIORes CheckFloppyChange(tFATFS* pFATFS, uint8 DiskNo) {
   return CheckFloppySerialNumber(pFATFS, pDisk);
 }
 
-// Drops (unwritten) every slot whose image belongs to DiskNo.
-template <typename tImage>
-static void DropSlotsOfDisk(tCacheEntry* pEntries, int EntriesCount, int DiskNo) {
-  for (int i = 0; i < EntriesCount; i++)
-    if (static_cast<tImage*>(pEntries[i].pAttachedData)->DiskNo == DiskNo) Cache_ResetIsValid(&pEntries[i]);
-}
-
 void FAT_OnMediaHasChanged(tFATFS* pFATFS, uint8 BIOSDrive) {
   for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
     const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
     if (!pDisk->Exists || pDisk->DiskLocation.BIOSDrive != BIOSDrive) continue;
-    DropSlotsOfDisk<tFATImage>(pFATFS->aFATCacheEntries, FATCacheSlotsCount, DiskNo);
-    DropSlotsOfDisk<tDirImage>(pFATFS->aDirCacheEntries, DirCacheSlotsCount, DiskNo);
+    // Its slots are dropped unwritten (slot i owns image i).
+    static_assert(FATCacheSlotsCount == DirCacheSlotsCount);
+    for (int i = 0; i < FATCacheSlotsCount; i++) {
+      if (pFATFS->aFATImages[i].DiskNo == DiskNo) Cache_ResetIsValid(&pFATFS->aFATCacheEntries[i]);
+      if (pFATFS->aDirImages[i].DiskNo == DiskNo) Cache_ResetIsValid(&pFATFS->aDirCacheEntries[i]);
+    }
     // A failed mount leaves the disk not valid: the next read tries again,
     // the next write is refused.
     (void)InitDisk(pFATFS, uint8(DiskNo));

@@ -8,8 +8,9 @@ namespace lorvex {
 // ---------------------------------------------------------------- entry position
 
 // A window holds 1024 FAT12, 768 FAT16 or 384 FAT32 entries, so no entry
-// ever crosses a window boundary; 0 for an unknown FAT type.
-static uint32 GetEntriesPerWindow(tFATType FATType) {
+// ever crosses a window boundary; 0 for an unknown FAT type. (Out of line:
+// the PC build's inlined copies cost more than the calls.)
+[[gnu::noinline]] static uint32 GetEntriesPerWindow(tFATType FATType) {
   switch (FATType) {
     case ft_FAT12: return 1024;
     case ft_FAT16: return 768;
@@ -20,7 +21,7 @@ static uint32 GetEntriesPerWindow(tFATType FATType) {
 
 // Byte offset of the entry at Index of its window (a FAT12 entry takes one
 // and a half bytes); the type is a known one.
-static uint32 GetEntryOffset(tFATType FATType, uint32 Index) {
+[[gnu::always_inline]] static inline uint32 GetEntryOffset(tFATType FATType, uint32 Index) {
   switch (FATType) {
     case ft_FAT12: return (Index * 3) >> 1;
     case ft_FAT16: return Index * 2;
@@ -28,25 +29,15 @@ static uint32 GetEntryOffset(tFATType FATType, uint32 Index) {
   }
 }
 
-// Window (first sector within a FAT copy) and byte offset in the window of
-// entry EntryNo.
-static tIORes LocateEntry(tFATType FATType, uint32 EntryNo, uint32* pFirstSectorNo, uint32* pOffset) {
-  const uint32 PerWindow = GetEntriesPerWindow(FATType);
-  if (PerWindow == 0) return ior_MEMORY_CORRUPTED;
-  *pFirstSectorNo = (EntryNo / PerWindow) * FATWindowSectors;
-  *pOffset = GetEntryOffset(FATType, EntryNo % PerWindow);
-  return ior_OK;
-}
-
-// The FAT slot holding entry EntryNo and the entry's offset in its window.
-static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tFATImage** ppImage,
-                              tCacheEntry** ppSlot, uint32* pOffset) {
+// The FAT slot holding entry EntryNo, and the entry's index in its window.
+static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tCacheEntry** ppSlot, uint32* pIndex) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   if (EntryNo > pDisk->ClustersCount + 1) return ior_FS_DAMAGED;
-  tFATImageReuseInfo Key = {DiskNo, 0};
-  const tIORes Res = LocateEntry(pDisk->FATType, EntryNo, &Key.FirstFATSectorNeededNo, pOffset);
-  if (Res != ior_OK) return Res;
+  const uint32 PerWindow = GetEntriesPerWindow(pDisk->FATType);
+  if (PerWindow == 0) return ior_MEMORY_CORRUPTED;
+  tFATImageReuseInfo Key = {DiskNo, (EntryNo / PerWindow) * FATWindowSectors};
+  *pIndex = EntryNo % PerWindow;
 
   int FlushErrorCode = ior_OK;
   tCacheEntry* pSlot = Cache_FindEntryForUse(pFATFS->aFATCacheEntries, FATCacheSlotsCount, &Key, FATImageRefill,
@@ -54,9 +45,11 @@ static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tFAT
   if (!pSlot) return tIORes(FlushErrorCode);
   if (!Cache_GetIsValid(pSlot)) return tIORes(Cache_GetErrorCode(pSlot));
   *ppSlot = pSlot;
-  *ppImage = static_cast<tFATImage*>(pSlot->pAttachedData);
   return ior_OK;
 }
+
+// The bytes of the FAT window a slot holds.
+static uint8* WindowOf(tCacheEntry* pSlot) { return static_cast<tFATImage*>(pSlot->pAttachedData)->a3FATSectors; }
 
 // FAT entries are little-endian, like every record the engine reads in
 // place (the machines it runs on are): one load or store each.
@@ -78,98 +71,99 @@ static void StoreLE32(uint8* p, uint32 Value) { __builtin_memcpy(p, &Value, size
 
 // ---------------------------------------------------------------- single entries
 
-// The value of entry EntryNo, which lies at Offset of the window pImage.
-static uint32 DecodeEntry(tFATType FATType, const tFATImage* pImage, uint32 EntryNo, uint32 Offset) {
-  const uint8* p = &pImage->a3FATSectors[Offset];
+// How far a FAT12 entry lies shifted in the 16 bits that hold it: an odd
+// entry shares its first byte's low 4 bits with the entry before it.
+static uint32 GetFAT12Shift(uint32 Index) { return (Index & 1) * 4; }
+
+// The value of the entry at Index of the window pWindow. The scan over the
+// entries uses this inline form (no call per entry); the single-entry
+// operations share DecodeEntry.
+[[gnu::always_inline]] static inline uint32 DecodeEntryInline(tFATType FATType, const uint8* pWindow, uint32 Index) {
+  const uint8* p = &pWindow[GetEntryOffset(FATType, Index)];
   switch (FATType) {
-    case ft_FAT12: return (EntryNo & 1) ? LoadLE16(p) >> 4 : LoadLE16(p) & 0xFFF;
+    case ft_FAT12: return (LoadLE16(p) >> GetFAT12Shift(Index)) & 0xFFF;
     case ft_FAT16: return LoadLE16(p);
     default: return LoadLE32(p);  // as stored, top 4 bits included
   }
 }
-
-tIORes GetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32* pEntryValue) {
-  tFATImage* pImage = nullptr;  // set on ior_OK; initialised for the optimiser's sake
-  tCacheEntry* pSlot = nullptr;
-  uint32 Offset = 0;
-  const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pImage, &pSlot, &Offset);
-  if (Res != ior_OK) return Res;
-  *pEntryValue = DecodeEntry(pFATFS->aLogicDisks[DiskNo].FATType, pImage, EntryNo, Offset);
-  return ior_OK;
+[[gnu::noinline]] static uint32 DecodeEntry(tFATType FATType, const uint8* pWindow, uint32 Index) {
+  return DecodeEntryInline(FATType, pWindow, Index);
 }
 
-tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryValue) {
-  tFATImage* pImage = nullptr;  // set on ior_OK; initialised for the optimiser's sake
-  tCacheEntry* pSlot = nullptr;
-  uint32 Offset = 0;
-  const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pImage, &pSlot, &Offset);
-  if (Res != ior_OK) return Res;
-  const tFATType FATType = pFATFS->aLogicDisks[DiskNo].FATType;
-  uint8* p = &pImage->a3FATSectors[Offset];
-  uint32 OldValue;
+// Stores Value (its low 12, 16 or 28 bits) in the entry at Index of the window pWindow.
+static void EncodeEntry(tFATType FATType, uint8* pWindow, uint32 Index, uint32 Value) {
+  uint8* p = &pWindow[GetEntryOffset(FATType, Index)];
   switch (FATType) {
     case ft_FAT12: {
       // Two FAT12 entries share the middle byte: keep the neighbour's 4 bits.
-      const uint32 Word = LoadLE16(p);
-      OldValue = (EntryNo & 1) ? Word >> 4 : Word & 0xFFF;
-      StoreLE16(p, (EntryNo & 1) ? (Word & 0x000F) | ((EntryValue & 0xFFF) << 4)
-                                 : (Word & 0xF000) | (EntryValue & 0x0FFF));
+      const uint32 Shift = GetFAT12Shift(Index);
+      StoreLE16(p, (LoadLE16(p) & ~(0xFFFu << Shift)) | ((Value & 0xFFF) << Shift));
       break;
     }
-    case ft_FAT16:
-      OldValue = LoadLE16(p);
-      StoreLE16(p, EntryValue);
-      break;
-    default:
-      OldValue = LoadLE32(p);
-      StoreLE32(p, EntryValue & 0x0FFFFFFF);
-      break;
+    case ft_FAT16: StoreLE16(p, Value); break;
+    default: StoreLE32(p, Value & 0x0FFFFFFF); break;
   }
+}
+
+tIORes GetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32* pEntryValue) {
+  tCacheEntry* pSlot;
+  uint32 Index;
+  const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pSlot, &Index);
+  if (Res == ior_OK) *pEntryValue = DecodeEntry(pFATFS->aLogicDisks[DiskNo].FATType, WindowOf(pSlot), Index);
+  return Res;
+}
+
+tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryValue) {
+  tCacheEntry* pSlot;
+  uint32 Index;
+  const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pSlot, &Index);
+  if (Res != ior_OK) return Res;
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const tFATType FATType = pDisk->FATType;
+  const uint32 OldValue = DecodeEntry(FATType, WindowOf(pSlot), Index);
+  EncodeEntry(FATType, WindowOf(pSlot), Index, EntryValue);
   Cache_SetIsDirty(pSlot);
 
   // A cluster that becomes free, or is taken from the free pool, ends its old
   // use: cached directory sectors of that use must not be served or written
   // back over what the cluster holds next. The free count and the lowest
-  // cluster that may be free follow the change.
-  const int WasFree = GetFATEntryType(FATType, OldValue) == fet_FREE_CLUSTER;
-  const int IsFree = GetFATEntryType(FATType, EntryValue) == fet_FREE_CLUSTER;
-  if (EntryNo >= 2 && WasFree != IsFree) {
+  // cluster that may be free follow the change. (An entry is free when its
+  // bits, those of the last-cluster mark, are all zero.)
+  const uint32 Mask = GetLastClusterMarkValue(FATType);
+  const int IsFree = (EntryValue & Mask) == 0;
+  if (EntryNo >= 2 && ((OldValue & Mask) == 0) != IsFree) {
     ForgetDirSectorsOfCluster(pFATFS, DiskNo, EntryNo);
-    tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-    if (pDisk->LastKnownFreeClusterCount != UnknownClusterNo) {
-      if (IsFree) pDisk->LastKnownFreeClusterCount++;
-      else pDisk->LastKnownFreeClusterCount--;
-    }
+    if (pDisk->LastKnownFreeClusterCount != UnknownClusterNo) pDisk->LastKnownFreeClusterCount += IsFree ? 1 : -1;
     if (IsFree && EntryNo < pDisk->FirstClusterThatMayBeFree) pDisk->FirstClusterThatMayBeFree = EntryNo;
   }
   return ior_OK;
 }
 
 tIORes FlushFATEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo) {
-  tFATImage* pImage = nullptr;
-  tCacheEntry* pSlot = nullptr;
-  uint32 Offset = 0;
-  const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pImage, &pSlot, &Offset);
+  tCacheEntry* pSlot;
+  uint32 Index;
+  const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &pSlot, &Index);
   if (Res != ior_OK) return Res;
   return FATImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
 }
 
 tIORes SetFATLink(tFATFS* pFATFS, uint8 DiskNo, uint32 FromNo, uint32 ToNo) {
-  const tFATType FATType = pFATFS->aLogicDisks[DiskNo].FATType;
-  uint32 FromWindow = 0, ToWindow = 0, Offset = 0;
-  tIORes Res = LocateEntry(FATType, FromNo, &FromWindow, &Offset);
-  if (Res == ior_OK) Res = LocateEntry(FATType, ToNo, &ToWindow, &Offset);
-  if (Res == ior_OK && FromWindow != ToWindow) Res = FlushFATEntryWindow(pFATFS, DiskNo, ToNo);
-  if (Res != ior_OK) return Res;
+  const uint32 PerWindow = GetEntriesPerWindow(pFATFS->aLogicDisks[DiskNo].FATType);
+  if (PerWindow == 0) return ior_MEMORY_CORRUPTED;
+  if (FromNo / PerWindow != ToNo / PerWindow) {
+    const tIORes Res = FlushFATEntryWindow(pFATFS, DiskNo, ToNo);
+    if (Res != ior_OK) return Res;
+  }
   return SetFATEntry(pFATFS, DiskNo, FromNo, ToNo);
 }
 
 // ---------------------------------------------------------------- searches
 
-// The free-cluster hint when it names a cluster of the volume, else 0.
-static uint32 GetKnownHint(const tLogicDisk* pDisk) {
+// Where a search for free clusters starts: the free-cluster hint when it
+// names a cluster of the volume, else cluster 2. (Out of line, as above.)
+[[gnu::noinline]] static uint32 GetSearchStart(const tLogicDisk* pDisk) {
   const uint32 Hint = pDisk->FirstClusterToCheckIfFree;
-  return (Hint >= 2 && Hint < pDisk->ClustersCount + 2) ? Hint : 0;
+  return (Hint >= 2 && Hint < pDisk->ClustersCount + 2) ? Hint : 2;
 }
 
 // What a scan of the FAT looks for.
@@ -197,16 +191,15 @@ enum tScanGoal : uint8 {
   for (uint32 Pass = 0; Pass < 2 && Res == ior_OK && FoundNo == 0; Pass++) {
     const uint32 To = Pass == 0 ? pDisk->ClustersCount + 2 : Start;
     for (uint32 i = Pass == 0 ? Start : 2; i < To && FoundNo == 0;) {
-      tFATImage* pImage = nullptr;  // set on ior_OK; initialised for the optimiser's sake
       tCacheEntry* pSlot;
-      uint32 Offset;
-      Res = FindEntryWindow(pFATFS, DiskNo, i, &pImage, &pSlot, &Offset);
+      uint32 Index;
+      Res = FindEntryWindow(pFATFS, DiskNo, i, &pSlot, &Index);
       if (Res != ior_OK) break;
-      uint32 Index = i % PerWindow;
+      const uint8* pWindow = WindowOf(pSlot);
       uint32 WindowEnd = pDisk->IsFloppy ? i + 1 : i - Index + PerWindow;
       if (WindowEnd > To) WindowEnd = To;
       for (; i < WindowEnd; i++, Index++) {
-        const uint32 EntryValue = DecodeEntry(FATType, pImage, i, GetEntryOffset(FATType, Index));
+        const uint32 EntryValue = DecodeEntryInline(FATType, pWindow, Index);
         // What GetFATEntryType calls free, without a call per entry: a
         // decoded FAT12 or FAT16 entry has no other bits, and a FAT32
         // entry's top 4 bits do not count.
@@ -234,8 +227,7 @@ tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, u
 tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const uint32 End = pDisk->ClustersCount + 2;
-  uint32 Start = GetKnownHint(pDisk);
-  if (Start == 0) Start = pDisk->FirstClusterToCheckIfFree = 2;
+  const uint32 Start = pDisk->FirstClusterToCheckIfFree = GetSearchStart(pDisk);  // an unknown hint becomes 2
   const tIORes Res = ScanFATEntries(pFATFS, DiskNo, Start, sg_FREE, 0, pEntryValue);
   if (Res != ior_OK) return Res;
   if (*pEntryValue == 0) return ior_NO_SPACE;
@@ -247,9 +239,7 @@ tIORes GetFreeFATEntriesCount(tFATFS* pFATFS, uint8 DiskNo, uint32* pCount) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   *pCount = pDisk->LastKnownFreeClusterCount;
   if (*pCount != UnknownClusterNo) return ior_OK;  // kept in step since it was counted
-  uint32 Start = GetKnownHint(pDisk);
-  if (Start == 0) Start = 2;
-  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, Start, sg_COUNT_FREE, 0, pCount);
+  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, GetSearchStart(pDisk), sg_COUNT_FREE, 0, pCount);
   if (Res == ior_OK) pDisk->LastKnownFreeClusterCount = *pCount;
   return Res;
 }

@@ -14,6 +14,16 @@ static uint8 GetWindowSectorsCount(const tLogicDisk* pDisk, uint32 FirstSectorNo
   return uint8(Left < FATWindowSectors ? Left : FATWindowSectors);
 }
 
+// Reads (DiskReadSectorLBA) or writes (DiskWriteSectorLBA) the window at
+// FirstSectorNo of DiskNo's FAT copy Copy, in pImage's buffer.
+using tDiskTransferFxn = tIORes (*)(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf);
+static tIORes TransferWindowCopy(tDiskTransferFxn pTransfer, tFATImage* pImage, int DiskNo, uint32 FirstSectorNo,
+                                 uint32 Copy) {
+  const tLogicDisk* pDisk = &pImage->pFATFS->aLogicDisks[DiskNo];
+  return pTransfer(pImage->pFATFS, uint8(DiskNo), pDisk->FAT1LBA + FirstSectorNo + Copy * pDisk->SectorsPerFAT,
+                   GetWindowSectorsCount(pDisk, FirstSectorNo), pImage->a3FATSectors);
+}
+
 // 1 when a slot other than pCacheEntry already holds the window of pKey. That
 // happens only when the twin's medium check failed for a reason other than a
 // change of medium; a second copy of a window could then be changed and
@@ -21,8 +31,8 @@ static uint8 GetWindowSectorsCount(const tLogicDisk* pDisk, uint32 FirstSectorNo
 static int HasValidTwin(tCacheEntry* pCacheEntry, const tFATImageReuseInfo* pKey) {
   tFATFS* pFATFS = ImageOf(pCacheEntry)->pFATFS;
   for (int i = 0; i < FATCacheSlotsCount; i++) {
-    tCacheEntry* pOther = &pFATFS->aFATCacheEntries[i];
-    const tFATImage* pImage = ImageOf(pOther);
+    const tCacheEntry* pOther = &pFATFS->aFATCacheEntries[i];
+    const tFATImage* pImage = &pFATFS->aFATImages[i];  // slot i owns image i
     if (pOther != pCacheEntry && pOther->IsValid && pImage->DiskNo == pKey->DiskNo &&
         pImage->FirstLoadedFATSectorNo == pKey->FirstFATSectorNeededNo)
       return 1;
@@ -51,12 +61,9 @@ int FATImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   } else if (pKey->FirstFATSectorNeededNo >= pDisk->SectorsPerFAT) {
     Res = ior_FS_DAMAGED;  // never outside the FAT copy
   } else {
-    const uint8 Count = GetWindowSectorsCount(pDisk, pKey->FirstFATSectorNeededNo);
     for (uint32 Copy = 0; Copy < pDisk->NumberOfFATs; Copy++) {
       const tIORes CopyRes =
-          DiskReadSectorLBA(pFATFS, uint8(pKey->DiskNo),
-                            pDisk->FAT1LBA + pKey->FirstFATSectorNeededNo + Copy * pDisk->SectorsPerFAT, Count,
-                            pImage->a3FATSectors);
+          TransferWindowCopy(DiskReadSectorLBA, pImage, pKey->DiskNo, pKey->FirstFATSectorNeededNo, Copy);
       if (CopyRes == ior_OK || CopyRes == ior_ERR_MEDIA_CHANGED) {
         Res = CopyRes;
         break;
@@ -89,12 +96,9 @@ int FATImageFlush(tCacheEntry* pCacheEntry) {
   if (pImage->FirstLoadedFATSectorNo >= pDisk->SectorsPerFAT) {
     Res = ior_FS_DAMAGED;  // never outside the FAT copy
   } else {
-    const uint8 Count = GetWindowSectorsCount(pDisk, pImage->FirstLoadedFATSectorNo);
     for (uint32 Copy = 0; Copy < pDisk->NumberOfFATs; Copy++) {
       const tIORes CopyRes =
-          DiskWriteSectorLBA(pFATFS, uint8(pImage->DiskNo),
-                             pDisk->FAT1LBA + pImage->FirstLoadedFATSectorNo + Copy * pDisk->SectorsPerFAT, Count,
-                             pImage->a3FATSectors);
+          TransferWindowCopy(DiskWriteSectorLBA, pImage, pImage->DiskNo, pImage->FirstLoadedFATSectorNo, Copy);
       if (CopyRes == ior_ERR_MEDIA_CHANGED) {
         Res = CopyRes;
         break;
@@ -112,8 +116,8 @@ int FATImageFlush(tCacheEntry* pCacheEntry) {
 
 int IsAnyFATWindowDirty(tFATFS* pFATFS, int DiskNo) {
   for (int i = 0; i < FATCacheSlotsCount; i++) {
-    tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
-    if (pSlot->IsValid && pSlot->IsDirty && ImageOf(pSlot)->DiskNo == DiskNo) return 1;
+    const tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
+    if (pSlot->IsValid && pSlot->IsDirty && pFATFS->aFATImages[i].DiskNo == DiskNo) return 1;  // slot i owns image i
   }
   return 0;
 }
@@ -122,7 +126,7 @@ tIORes FlushFATWindowsOfDisk(tFATFS* pFATFS, int DiskNo) {
   tIORes Res = ior_OK;
   for (int i = 0; i < FATCacheSlotsCount; i++) {
     tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
-    if (!pSlot->IsValid || !pSlot->IsDirty || ImageOf(pSlot)->DiskNo != DiskNo) continue;
+    if (!pSlot->IsValid || !pSlot->IsDirty || pFATFS->aFATImages[i].DiskNo != DiskNo) continue;
     if (!FATImageFlush(pSlot) && Res == ior_OK) Res = tIORes(Cache_GetErrorCode(pSlot));
   }
   return Res;
