@@ -13,38 +13,37 @@ namespace {
 // The drive count of _dos_setdrive when the engine stores none.
 constexpr uint NoDriveCount = 0xFFFFFFFF;
 
+using tPathOp = int (*)(tFATFS* pFATFS, tIORes* pIORes, const char* pPath);
+
+// An engine request on a given, non-empty path that reports through its
+// code alone: 0, or -1 with errno.
+int OnPath(const char* path, tPathOp Op) {
+  if (!stdio_IsReadyForName(path)) return -1;
+  tIORes Res = ior_OK;
+  (void)Op(&stdio_FATFS, &Res, path);  // the code tells
+  return stdio_Result(Res);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- deletion and directories
 
-int unlink(const char* filename) {
-  if (!stdio_IsReadyForName(filename)) return -1;
-  tIORes Res = ior_OK;
-  (void)FAT_unlink(&stdio_FATFS, &Res, filename);  // the code tells
-  return stdio_Result(Res);
-}
+int unlink(const char* filename) { return OnPath(filename, FAT_unlink); }
 
 int remove(const char* filename) { return unlink(filename); }
 
 int mkdir(const char* path) {
-  if (!stdio_IsReadyForName(path)) return -1;
-  tIORes Res = ior_OK;
-  (void)FAT_mkdir(&stdio_FATFS, &Res, path, mt_S_IWUSR);
-  return stdio_Result(Res);
+  return OnPath(path, [](tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
+    return FAT_mkdir(pFATFS, pIORes, pPath, mt_S_IWUSR);
+  });
 }
 
-int rmdir(const char* path) {
-  if (!stdio_IsReadyForName(path)) return -1;
-  tIORes Res = ior_OK;
-  (void)FAT_rmdir(&stdio_FATFS, &Res, path);
-  return stdio_Result(Res);
-}
+int rmdir(const char* path) { return OnPath(path, FAT_rmdir); }
 
 int chdir(const char* dirname) {
-  if (!stdio_IsReadyForName(dirname)) return -1;
-  tIORes Res = ior_OK;
-  (void)FAT_chdir(&stdio_FATFS, &Res, dirname, 0);
-  return stdio_Result(Res);
+  return OnPath(dirname, [](tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
+    return FAT_chdir(pFATFS, pIORes, pPath, 0);  // never the current drive
+  });
 }
 
 char* getcwd(char* buffer, size_t max) {
