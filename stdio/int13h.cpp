@@ -59,15 +59,12 @@ struct tDiskCall {
 // Issues the call; the registers after it are in pCall->Regs.
 void Issue(tDiskCall* pCall) { (void)int86x(DiskInterrupt, &pCall->Regs, &pCall->Regs, &pCall->Segs); }
 
-// A single-register request: AH = Function, DL = Drive.
-REGS SimpleCall(uint8 Function, uint8 Drive) {
-  tDiskCall Call = NewCall(Function, Drive);
-  Issue(&Call);
-  return Call.Regs;
-}
-
 // Function 00h.
-int Reset(uint8 Drive) { return !SimpleCall(fn_RESET, Drive).x.cflag; }
+int Reset(uint8 Drive) {
+  tDiskCall Call = NewCall(fn_RESET, Drive);
+  Issue(&Call);
+  return !Call.Regs.x.cflag;
+}
 
 // Function 08h, with ES:DI = 0000:0000, as some BIOSes want.
 REGS GetParameters(uint8 Drive) {
@@ -127,11 +124,10 @@ tIORes TransferLBA(uint8 Function, tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8
   const int IsCHSNeeded = !BIOS_IsExtendedRWSupported(Drive);
   tFATBPB DriveGeometry;
   if (IsCHSNeeded && !pBPB) {
-    uint8 MaxHead;
-    uint16 MaxPackedCylSec;
-    if (!BIOS_GetDriveParameters(Drive, &MaxHead, &MaxPackedCylSec)) return ior_ERR_IO;
-    DriveGeometry.BPB1.SectorsPerTrack = BIOS_UnpackSector(MaxPackedCylSec);
-    DriveGeometry.BPB1.HeadsPerCylinder = uint16(MaxHead + 1);
+    const REGS Regs = GetParameters(Drive);  // DH the highest head, CX the packed highest cylinder/sector
+    if (Regs.x.cflag) return ior_ERR_IO;
+    DriveGeometry.BPB1.SectorsPerTrack = BIOS_UnpackSector(Regs.x.cx);
+    DriveGeometry.BPB1.HeadsPerCylinder = uint16(Regs.h.dh + 1);
     pBPB = &DriveGeometry;
   }
   for (uint i = 0; i < SectorCount; i++, LBA++, pBuf.Offset = uint16(pBuf.Offset + SectorSize)) {
@@ -175,7 +171,9 @@ int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylS
 }
 
 tBIOSDriveType BIOS_GetDriveType(uint8 Drive) {
-  const REGS Regs = SimpleCall(fn_GET_TYPE, Drive);
+  tDiskCall Call = NewCall(fn_GET_TYPE, Drive);
+  Issue(&Call);
+  const REGS& Regs = Call.Regs;
   if (Regs.x.cflag) return DriveTypeFromParameters(Drive);
   if (Regs.h.ah > bdt_HARD_DRIVE) return bdt_NO_DRIVE;
   return tBIOSDriveType(Regs.h.ah);
