@@ -24,14 +24,10 @@ FILE* AllocateStream() {
 
 // Unlinks the stream and frees it; a record that is not in the list is left alone.
 void FreeStream(FILE* pStream) {
-  if (stdio_pLastFile == pStream) {
-    stdio_pLastFile = pStream->pPrev;
-  } else {
-    FILE* pNext = stdio_pLastFile;
-    while (pNext && pNext->pPrev != pStream) pNext = pNext->pPrev;
-    if (!pNext) return;
-    pNext->pPrev = pStream->pPrev;
-  }
+  FILE** ppLink = &stdio_pLastFile;  // the link that names pStream, once found
+  while (*ppLink && *ppLink != pStream) ppLink = &(*ppLink)->pPrev;
+  if (!*ppLink) return;
+  *ppLink = pStream->pPrev;
   free(pStream);
 }
 
