@@ -17,11 +17,12 @@ constexpr size_t NameRoom = 13;
 constexpr size_t NameCopySize = 14;
 
 int IsMatch(const char* pPattern, const char* pName) {
+  if (fnmatch(pPattern, pName, FNM_NOESCAPE | FNM_CASEFOLD) == 0) return 1;
+  if (strchr(pName, '.')) return 0;
   char aCopy[NameCopySize];
   strcpy(aCopy, pName);
-  if (!strchr(aCopy, '.')) strcat(aCopy, ".");
-  return fnmatch(pPattern, pName, FNM_NOESCAPE | FNM_CASEFOLD) == 0 ||
-         fnmatch(pPattern, aCopy, FNM_NOESCAPE | FNM_CASEFOLD) == 0;
+  strcat(aCopy, ".");
+  return fnmatch(pPattern, aCopy, FNM_NOESCAPE | FNM_CASEFOLD) == 0;
 }
 
 // The directory part, a backslash unless it already ends in a colon or a

@@ -7,11 +7,10 @@ namespace lorvex {
 
 int pathsplit(const char* path, char* dir, char* name) {
   if (!path || !dir || !name) return -1;
-  const char* pBackslash = strrchr(path, '\\');
-  const char* pSlash = strrchr(path, '/');
-  const char* pCut = pBackslash > pSlash ? pBackslash : pSlash;
-  const char* pColon = strrchr(path, ':');
-  if (pColon && (!pCut || pColon >= pCut)) pCut = pColon;
+  // The last separator or colon, in one pass.
+  const char* pCut = nullptr;
+  for (const char* p = path; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') pCut = p;
 
   if (pCut) {
     strcpy(name, pCut + 1);

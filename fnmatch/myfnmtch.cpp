@@ -78,8 +78,13 @@ tMatch Match(const char* p, const char* s, int flags) {
         return *s == 0 ? m_MATCH : m_NO_MATCH;
 
       case '?':
+      case '[':
         if (!*s) return m_NO_MATCH_LATER;
         if (IsPathMode && IsSeparator(*s)) return m_NO_MATCH;
+        if (c == '[') {
+          p = BracketExpMatch(p, *s, IsNoCase);
+          if (!p) return m_NO_MATCH;
+        }
         s++;
         continue;
 
@@ -97,14 +102,6 @@ tMatch Match(const char* p, const char* s, int flags) {
           if (IsPathMode && IsSeparator(*s)) return m_NO_MATCH_LATER;
         }
         return m_NO_MATCH_LATER;  // every later start tries a part of these positions
-
-      case '[':
-        if (!*s) return m_NO_MATCH_LATER;
-        if (IsPathMode && IsSeparator(*s)) return m_NO_MATCH;
-        p = BracketExpMatch(p, *s, IsNoCase);
-        if (!p) return m_NO_MATCH;
-        s++;
-        continue;
 
       case '\\':
         if (!IsNoEscape) {

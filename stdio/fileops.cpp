@@ -10,59 +10,40 @@ namespace lorvex {
 
 namespace {
 
-// 0 for an engine call that left ior_OK, else errno and -1.
-int Result(tIORes Res) {
-  if (Res == ior_OK) return 0;
-  errno = stdio_Err2ErrNo(Res);
-  return -1;
-}
-
-int IsMissing(const char* s) { return !s || !*s; }
-
-int InvalidArgument() {
-  errno = EINVAL;
-  return -1;
-}
-
 // The drive count of _dos_setdrive when the engine stores none.
 constexpr uint NoDriveCount = 0xFFFFFFFF;
+
+using tPathOp = int (*)(tFATFS* pFATFS, tIORes* pIORes, const char* pPath);
+
+// An engine request on a given, non-empty path that reports through its
+// code alone: 0, or -1 with errno.
+int OnPath(const char* path, tPathOp Op) {
+  if (!stdio_IsReadyForName(path)) return -1;
+  tIORes Res = ior_OK;
+  (void)Op(&stdio_FATFS, &Res, path);  // the code tells
+  return stdio_Result(Res);
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- deletion and directories
 
-int unlink(const char* filename) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (IsMissing(filename)) return InvalidArgument();
-  tIORes Res = ior_OK;
-  (void)FAT_unlink(&stdio_FATFS, &Res, filename);  // the code tells
-  return Result(Res);
-}
+int unlink(const char* filename) { return OnPath(filename, FAT_unlink); }
 
 int remove(const char* filename) { return unlink(filename); }
 
 int mkdir(const char* path) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (IsMissing(path)) return InvalidArgument();
-  tIORes Res = ior_OK;
-  (void)FAT_mkdir(&stdio_FATFS, &Res, path, mt_S_IWUSR);
-  return Result(Res);
+  return OnPath(path, [](tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
+    return FAT_mkdir(pFATFS, pIORes, pPath, mt_S_IWUSR);
+  });
 }
 
-int rmdir(const char* path) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (IsMissing(path)) return InvalidArgument();
-  tIORes Res = ior_OK;
-  (void)FAT_rmdir(&stdio_FATFS, &Res, path);
-  return Result(Res);
-}
+int rmdir(const char* path) { return OnPath(path, FAT_rmdir); }
 
 int chdir(const char* dirname) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (IsMissing(dirname)) return InvalidArgument();
-  tIORes Res = ior_OK;
-  (void)FAT_chdir(&stdio_FATFS, &Res, dirname, 0);
-  return Result(Res);
+  return OnPath(dirname, [](tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
+    return FAT_chdir(pFATFS, pIORes, pPath, 0);  // never the current drive
+  });
 }
 
 char* getcwd(char* buffer, size_t max) {
@@ -82,7 +63,7 @@ char* getcwd(char* buffer, size_t max) {
   tIORes Res = ior_OK;
   char* pPath = FAT_getcwd(&stdio_FATFS, &Res, buffer, max);
   if (!pPath) free(pAllocated);
-  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+  (void)stdio_Result(Res);  // errno on failure
   return pPath;
 }
 
@@ -92,14 +73,14 @@ void _dos_getdrive(uint* drive) {
   if (!stdio_IsFATFSInit) return;
   tIORes Res = ior_OK;
   FAT_dos_getdrive(&stdio_FATFS, &Res, drive);
-  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+  (void)stdio_Result(Res);  // errno on failure
 }
 
 void _dos_setdrive(uint drive, uint* ndrives) {
   if (!stdio_IsFATFSInit) return;
   tIORes Res = ior_OK;
   FAT_dos_setdrive(&stdio_FATFS, &Res, drive, ndrives);
-  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+  (void)stdio_Result(Res);  // errno on failure
 }
 
 // Nothing mounted: there is no drive to report, -1.
@@ -129,19 +110,18 @@ int access(const char* filename, int amode) {
   else if (amode & 4) Mode = am_R_OK;
   tIORes Res = ior_OK;
   (void)FAT_access(&stdio_FATFS, &Res, filename, Mode);
-  return Result(Res);
+  return stdio_Result(Res);
 }
 
 // A missing statbuf has nowhere to put the answer: EINVAL.
 int stat(const char* path, struct stat* statbuf) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (!statbuf) return InvalidArgument();
+  if (!stdio_IsReadyFor(statbuf)) return -1;
   char* pBytes = reinterpret_cast<char*>(statbuf);
   for (size_t i = 0; i < sizeof *statbuf; i++) pBytes[i] = 0;
   tIORes Res = ior_OK;
   tFATFileStatus Status;
   (void)FAT_stat(&stdio_FATFS, &Res, path, &Status);  // the code tells
-  if (Res != ior_OK) return Result(Res);
+  if (Res != ior_OK) return stdio_Result(Res);
 
   if (Status.Attribute & dea_DIRECTORY)
     statbuf->st_mode = S_IFDIR | S_IRUSR | S_IXUSR;
@@ -168,22 +148,24 @@ int chmod(const char* path, int amode) {
   if (!stdio_IsFATFSInit) return -1;
   tIORes Res = ior_OK;
   (void)FAT_chmod(&stdio_FATFS, &Res, path, (amode & S_IWUSR) ? mt_S_IWUSR : 0);
-  return Result(Res);
+  return stdio_Result(Res);
 }
 
 // A missing times would mean "now" elsewhere; here it is refused (EINVAL),
 // as the engine has no such request. So is a time the calendar cannot break
 // down ((time_t)-1, past 2038): it would reach the entry as a garbled date.
 int utime(const char* path, const struct utimbuf* times) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (!times) return InvalidArgument();
+  if (!stdio_IsReadyFor(times)) return -1;
   const time_t ModTime = times->modtime;
   const struct tm* pTime = localtime(&ModTime);
-  if (pTime->tm_mday == 0) return InvalidArgument();  // every field 0: not a date
+  if (pTime->tm_mday == 0) {  // every field 0: not a date
+    errno = EINVAL;
+    return -1;
+  }
   tIORes Res = ior_OK;
   (void)FAT_utime(&stdio_FATFS, &Res, path, uint(pTime->tm_year + 1900), uint(pTime->tm_mon + 1),
                   uint(pTime->tm_mday), uint(pTime->tm_hour), uint(pTime->tm_min), uint(pTime->tm_sec));
-  return Result(Res);
+  return stdio_Result(Res);
 }
 
 }  // namespace lorvex

@@ -12,19 +12,6 @@ FILE* stdio_pLastFile = nullptr;
 
 namespace {
 
-// errno for a failed engine call; returns Failure for the caller to pass on.
-template <typename T>
-T Fail(tIORes Res, T Failure) {
-  errno = stdio_Err2ErrNo(Res);
-  return Failure;
-}
-
-template <typename T>
-T Invalid(T Failure) {
-  errno = EINVAL;
-  return Failure;
-}
-
 // A new stream at the head of the list, not yet searchable; none without memory.
 FILE* AllocateStream() {
   FILE* pStream = static_cast<FILE*>(malloc(sizeof(FILE)));
@@ -37,14 +24,10 @@ FILE* AllocateStream() {
 
 // Unlinks the stream and frees it; a record that is not in the list is left alone.
 void FreeStream(FILE* pStream) {
-  if (stdio_pLastFile == pStream) {
-    stdio_pLastFile = pStream->pPrev;
-  } else {
-    FILE* pNext = stdio_pLastFile;
-    while (pNext && pNext->pPrev != pStream) pNext = pNext->pPrev;
-    if (!pNext) return;
-    pNext->pPrev = pStream->pPrev;
-  }
+  FILE** ppLink = &stdio_pLastFile;  // the link that names pStream, once found
+  while (*ppLink && *ppLink != pStream) ppLink = &(*ppLink)->pPrev;
+  if (!*ppLink) return;
+  *ppLink = pStream->pPrev;
   free(pStream);
 }
 
@@ -53,8 +36,7 @@ void FreeStream(FILE* pStream) {
 // ---------------------------------------------------------------- opening and closing
 
 FILE* fopen(const char* filename, const char* mode) {
-  if (!stdio_IsFATFSInit) return nullptr;
-  if (!filename || !*filename || !mode || !*mode) return Invalid<FILE*>(nullptr);
+  if (!stdio_IsReadyForName(filename) || !stdio_IsReadyForName(mode)) return nullptr;
   FILE* pStream = AllocateStream();
   if (!pStream) {
     errno = ENOMEM;
@@ -67,17 +49,16 @@ FILE* fopen(const char* filename, const char* mode) {
     FreeStream(pStream);
     pStream = nullptr;
   }
-  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+  (void)stdio_Result(Res);  // errno on failure
   return pStream;
 }
 
 int fclose(FILE* stream) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (!stream) return Invalid(-1);
+  if (!stdio_IsReadyFor(stream)) return -1;
   tIORes Res = ior_OK;
   (void)FAT_fclose(&stdio_FATFS, &Res, &stream->FATFile);  // the code tells
   FreeStream(stream);
-  return Res == ior_OK ? 0 : Fail(Res, -1);
+  return stdio_Result(Res);
 }
 
 int fcloseall() {
@@ -92,27 +73,25 @@ int fcloseall() {
 
 // ---------------------------------------------------------------- positions
 
-long ftell(FILE* stream) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (!stream) return Invalid(-1L);
+namespace {
+
+// ftell and _fsize: the engine's answer, or -1.
+long Query(FILE* stream, int (*EngineQuery)(tFATFS*, tIORes*, tFATFile*, uint32*)) {
+  if (!stdio_IsReadyFor(stream)) return -1;
   tIORes Res = ior_OK;
-  uint32 Position = 0;
-  if (!FAT_ftell(&stdio_FATFS, &Res, &stream->FATFile, &Position) || Res != ior_OK) return Fail(Res, -1L);
-  return int32_t(Position);
+  uint32 Value = 0;
+  if (!EngineQuery(&stdio_FATFS, &Res, &stream->FATFile, &Value) || Res != ior_OK) return stdio_Fail(Res);
+  return int32_t(Value);
 }
 
-long _fsize(FILE* stream) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (!stream) return Invalid(-1L);
-  tIORes Res = ior_OK;
-  uint32 Size = 0;
-  if (!FAT_fsize(&stdio_FATFS, &Res, &stream->FATFile, &Size) || Res != ior_OK) return Fail(Res, -1L);
-  return int32_t(Size);
-}
+}  // namespace
+
+long ftell(FILE* stream) { return Query(stream, FAT_ftell); }
+
+long _fsize(FILE* stream) { return Query(stream, FAT_fsize); }
 
 int fseek(FILE* stream, long offset, int whence) {
-  if (!stdio_IsFATFSInit) return -1;
-  const long Current = ftell(stream);
+  const long Current = ftell(stream);  // -1 also while nothing is mounted
   if (Current < 0) return -1;
   const long Size = _fsize(stream);
   if (Size < 0) return -1;
@@ -122,7 +101,9 @@ int fseek(FILE* stream, long offset, int whence) {
     case SEEK_SET: Base = 0; break;
     case SEEK_CUR: Base = uint32(Current); break;
     case SEEK_END: Base = uint32(Size); break;
-    default: return Invalid(-1);
+    default:
+      errno = EINVAL;
+      return -1;
   }
   const int32_t NewPosition = int32_t(Base + uint32(offset));
   if (NewPosition < 0) {
@@ -131,42 +112,33 @@ int fseek(FILE* stream, long offset, int whence) {
   }
   tIORes Res = ior_OK;
   (void)FAT_fseek(&stdio_FATFS, &Res, &stream->FATFile, uint32(NewPosition));  // the code tells
-  return Res == ior_OK ? 0 : Fail(Res, -1);
+  return stdio_Result(Res);
 }
 
 void rewind(FILE* stream) {
-  if (!stdio_IsFATFSInit) return;
-  if (!stream) {
-    errno = EINVAL;
-    return;
-  }
+  if (!stdio_IsReadyFor(stream)) return;
   tIORes Res = ior_OK;
   FAT_rewind(&stdio_FATFS, &Res, &stream->FATFile);
-  if (Res != ior_OK) errno = stdio_Err2ErrNo(Res);
+  (void)stdio_Result(Res);  // errno on failure
 }
 
 int feof(FILE* stream) {
-  if (!stdio_IsFATFSInit) return 1;
-  if (!stream) return Invalid(1);
+  if (!stdio_IsReadyFor(stream)) return 1;
   tIORes Res = ior_OK;
   int IsEOF = 1;
   (void)FAT_feof(&stdio_FATFS, &Res, &stream->FATFile, &IsEOF);  // IsEOF is 1 on failure
-  if (Res != ior_OK) return Fail(Res, 1);
-  return IsEOF;
+  return stdio_Result(Res) == 0 ? IsEOF : 1;
 }
 
 int fgetpos(FILE* stream, fpos_t* pos) {
-  if (!stdio_IsFATFSInit) return 1;
-  const long Position = ftell(stream);
-  if (Position < 0) return 1;
-  if (!pos) return Invalid(1);
+  const long Position = ftell(stream);  // -1 also while nothing is mounted
+  if (Position < 0 || !stdio_IsReadyFor(pos)) return 1;
   *pos = fpos_t(Position);
   return 0;
 }
 
 int fsetpos(FILE* stream, const fpos_t* pos) {
-  if (!stdio_IsFATFSInit) return 1;
-  if (!pos) return Invalid(1);
+  if (!stdio_IsReadyFor(pos)) return 1;
   return fseek(stream, *pos, SEEK_SET) == 0 ? 0 : 1;
 }
 
@@ -174,18 +146,24 @@ int fsetpos(FILE* stream, const fpos_t* pos) {
 
 size_t fread(void* ptr, size_t size, size_t n, FILE* stream) {
   if (!stdio_IsFATFSInit) return 0;
-  if (!ptr || !stream) return Invalid<size_t>(0);
+  if (!ptr || !stream) {
+    errno = EINVAL;
+    return 0;
+  }
   tIORes Res = ior_OK;
   const size_t Items = FAT_fread(&stdio_FATFS, &Res, ptr, size, n, &stream->FATFile);
-  return Res == ior_OK ? Items : Fail<size_t>(Res, 0);
+  return stdio_Result(Res) == 0 ? Items : 0;
 }
 
 size_t fwrite(const void* ptr, size_t size, size_t n, FILE* stream) {
   if (!stdio_IsFATFSInit) return 0;
-  if (!ptr || !stream) return Invalid<size_t>(0);
+  if (!ptr || !stream) {
+    errno = EINVAL;
+    return 0;
+  }
   tIORes Res = ior_OK;
   const size_t Items = FAT_fwrite(&stdio_FATFS, &Res, ptr, size, n, &stream->FATFile);
-  return Res == ior_OK ? Items : Fail<size_t>(Res, 0);
+  return stdio_Result(Res) == 0 ? Items : 0;
 }
 
 int fgetc(FILE* stream) {
@@ -201,8 +179,7 @@ int fputc(int ch, FILE* stream) {
 }
 
 char* fgets(char* s, int n, FILE* stream) {
-  if (!stdio_IsFATFSInit) return nullptr;
-  if (!s) return Invalid<char*>(nullptr);
+  if (!stdio_IsReadyFor(s)) return nullptr;
   char* p = s;
   int c = 0;
   for (; n > 1; n--) {
@@ -217,8 +194,7 @@ char* fgets(char* s, int n, FILE* stream) {
 }
 
 int fputs(const char* s, FILE* stream) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (!s || !*s) return Invalid(-1);
+  if (!stdio_IsReadyForName(s)) return -1;
   size_t Length = 0;
   while (s[Length]) Length++;
   if (fwrite(s, 1, Length, stream) != Length) return -1;
@@ -226,11 +202,10 @@ int fputs(const char* s, FILE* stream) {
 }
 
 int fflush(FILE* stream) {
-  if (!stdio_IsFATFSInit) return -1;
-  if (!stream) return Invalid(-1);
+  if (!stdio_IsReadyFor(stream)) return -1;
   tIORes Res = ior_OK;
   (void)FAT_fflush(&stdio_FATFS, &Res, &stream->FATFile);  // the code tells
-  return Res == ior_OK ? 0 : Fail(Res, -1);
+  return stdio_Result(Res);
 }
 
 int flushall() {

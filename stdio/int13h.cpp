@@ -40,70 +40,71 @@ uint16 DataSegment() {
   return Segs.ds;
 }
 
-// Interrupt 13h with the given registers and DS = ES = the data segment
-// unless Segs says otherwise; the registers after the call are in *pRegs.
-void CallDisk(REGS* pRegs, SREGS* pSegs) { (void)int86x(DiskInterrupt, pRegs, pRegs, pSegs); }
+// One interrupt 13h call: its registers, then the segment registers.
+struct tDiskCall {
+  REGS Regs;
+  SREGS Segs;
+};
 
-// The shared retry rule: up to 5 attempts, a reset after each failure, a
-// changed disk reported at once. Attempt performs one BIOS call and leaves
-// its registers in *pRegs.
-template <typename tAttempt, typename tReset>
-tIORes WithRetries(uint8 Drive, tAttempt Attempt, tReset Reset) {
+// AH = Function, DL = Drive, the other registers 0; DS = ES = the data segment.
+// Not inlined: one copy serves every request.
+[[gnu::noinline]] tDiskCall NewCall(uint8 Function, uint8 Drive) {
+  tDiskCall Call = {};
+  segread(&Call.Segs);
+  Call.Regs.h.ah = Function;
+  Call.Regs.h.dl = Drive;
+  return Call;
+}
+
+// Issues the call; the registers after it are in pCall->Regs.
+void Issue(tDiskCall* pCall) { (void)int86x(DiskInterrupt, &pCall->Regs, &pCall->Regs, &pCall->Segs); }
+
+// Function 00h.
+int Reset(uint8 Drive) {
+  tDiskCall Call = NewCall(fn_RESET, Drive);
+  Issue(&Call);
+  return !Call.Regs.x.cflag;
+}
+
+// Function 08h, with ES:DI = 0000:0000, as some BIOSes want.
+REGS GetParameters(uint8 Drive) {
+  tDiskCall Call = NewCall(fn_GET_PARAMETERS, Drive);
+  Call.Segs.es = 0;
+  Issue(&Call);
+  return Call.Regs;
+}
+
+// The shared retry rule: up to 5 attempts of the Request (each from its
+// registers as given), a reset of its drive (DL) after each failure, a
+// changed disk reported at once.
+tIORes WithRetries(const tDiskCall& Request, int (*ResetDrive)(uint8 Drive)) {
   for (int i = 0; i < AttemptsCount; i++) {
-    REGS Regs = {};
-    Attempt(&Regs);
-    if (!Regs.x.cflag) return ior_OK;
-    if (Regs.h.ah == StatusDiskChanged) return ior_ERR_MEDIA_CHANGED;
-    (void)Reset(Drive);  // the next attempt tells whether it helped
+    tDiskCall Call = Request;
+    Issue(&Call);
+    if (!Call.Regs.x.cflag) return ior_OK;
+    if (Call.Regs.h.ah == StatusDiskChanged) return ior_ERR_MEDIA_CHANGED;
+    (void)ResetDrive(Request.Regs.h.dl);  // the next attempt tells whether it helped
   }
   return ior_ERR_IO;
 }
 
 // Functions 02h and 03h.
 tIORes TransferCHS(uint8 Function, uint8 Drive, uint8 Head, uint16 PackedCylSec, uint8 SectorCount, tFarPtr pBuf) {
-  return WithRetries(
-      Drive,
-      [&](REGS* pRegs) {
-        SREGS Segs;
-        segread(&Segs);
-        Segs.es = pBuf.Segment;
-        pRegs->h.ah = Function;
-        pRegs->h.al = SectorCount;
-        pRegs->x.cx = PackedCylSec;
-        pRegs->h.dh = Head;
-        pRegs->h.dl = Drive;
-        pRegs->x.bx = pBuf.Offset;
-        CallDisk(pRegs, &Segs);
-      },
-      BIOS_ResetDisk);
+  tDiskCall Call = NewCall(Function, Drive);
+  Call.Segs.es = pBuf.Segment;
+  Call.Regs.h.al = SectorCount;
+  Call.Regs.x.cx = PackedCylSec;
+  Call.Regs.h.dh = Head;
+  Call.Regs.x.bx = pBuf.Offset;
+  return WithRetries(Call, BIOS_ResetDisk);
 }
 
 // Functions 42h and 43h; the packet is filled once for all attempts.
 tIORes TransferExtended(uint8 Function, uint8 Drive, uint32 LBA, uint8 SectorCount, tFarPtr pBuf) {
   tInt13hExtRWPacket Packet = {16, 0, SectorCount, pBuf, LBA, 0};
-  return WithRetries(
-      Drive,
-      [&](REGS* pRegs) {
-        SREGS Segs;
-        segread(&Segs);  // DS:SI is the packet on our stack (SS = DS)
-        pRegs->h.ah = Function;
-        pRegs->h.al = 0;  // no verify on writes
-        pRegs->h.dl = Drive;
-        pRegs->x.si = uint16(reinterpret_cast<uintptr_t>(&Packet));
-        CallDisk(pRegs, &Segs);
-      },
-      BIOS_ResetHardDisk);
-}
-
-// A single-register request: AH = Function, DL = Drive.
-REGS SimpleCall(uint8 Function, uint8 Drive) {
-  REGS Regs = {};
-  SREGS Segs;
-  segread(&Segs);
-  Regs.h.ah = Function;
-  Regs.h.dl = Drive;
-  CallDisk(&Regs, &Segs);
-  return Regs;
+  tDiskCall Call = NewCall(Function, Drive);  // AL = 0: no verify on writes
+  Call.Regs.x.si = uint16(reinterpret_cast<uintptr_t>(&Packet));  // DS:SI, on our stack (SS = DS)
+  return WithRetries(Call, BIOS_ResetHardDisk);
 }
 
 // A BIOS without function 15h (some emulators) would hide every drive: there
@@ -111,50 +112,39 @@ REGS SimpleCall(uint8 Function, uint8 Drive) {
 // count of drives of its kind that 08h reports in DL. A floppy known only
 // this way is taken to have no change line.
 tBIOSDriveType DriveTypeFromParameters(uint8 Drive) {
-  REGS Regs = {};
-  SREGS Segs;
-  segread(&Segs);
-  Segs.es = 0;  // ES:DI = 0000:0000
-  Regs.h.ah = fn_GET_PARAMETERS;
-  Regs.h.dl = Drive;
-  CallDisk(&Regs, &Segs);
+  const REGS Regs = GetParameters(Drive);
   if (Regs.x.cflag || (Drive & 0x7F) >= Regs.h.dl) return bdt_NO_DRIVE;
   return BIOS_IsHardDisk(Drive) ? bdt_HARD_DRIVE : bdt_REMOVABLE_NO_CHANGE_CTRL;
 }
 
-enum tDirection { dir_READ, dir_WRITE };
-
-// The LBA transfer of BIOS_ReadSectorLBA and BIOS_WriteSectorLBA.
-tIORes TransferLBA(tDirection Direction, tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, tFarPtr pBuf) {
+// The LBA transfer of BIOS_ReadSectorLBA and BIOS_WriteSectorLBA; Function
+// is fn_READ or fn_WRITE.
+tIORes TransferLBA(uint8 Function, tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, tFarPtr pBuf) {
   const tFarPtr Work = AlignBuf(Near2Far(aBounceArea), SectorSize);
   const int IsCHSNeeded = !BIOS_IsExtendedRWSupported(Drive);
   tFATBPB DriveGeometry;
   if (IsCHSNeeded && !pBPB) {
-    uint8 MaxHead;
-    uint16 MaxPackedCylSec;
-    if (!BIOS_GetDriveParameters(Drive, &MaxHead, &MaxPackedCylSec)) return ior_ERR_IO;
-    DriveGeometry.BPB1.SectorsPerTrack = BIOS_UnpackSector(MaxPackedCylSec);
-    DriveGeometry.BPB1.HeadsPerCylinder = uint16(MaxHead + 1);
+    const REGS Regs = GetParameters(Drive);  // DH the highest head, CX the packed highest cylinder/sector
+    if (Regs.x.cflag) return ior_ERR_IO;
+    DriveGeometry.BPB1.SectorsPerTrack = BIOS_UnpackSector(Regs.x.cx);
+    DriveGeometry.BPB1.HeadsPerCylinder = uint16(Regs.h.dh + 1);
     pBPB = &DriveGeometry;
   }
   for (uint i = 0; i < SectorCount; i++, LBA++, pBuf.Offset = uint16(pBuf.Offset + SectorSize)) {
     // A sector past the CHS range (or a damaged geometry with a zero count)
     // fails rather than reach the sector its truncated address names.
     if (IsCHSNeeded && !IsCHSAddressable(pBPB, LBA)) return ior_ERR_IO;
-    if (Direction == dir_WRITE) movedata(pBuf.Segment, pBuf.Offset, Work.Segment, Work.Offset, SectorSize);
+    if (Function == fn_WRITE) movedata(pBuf.Segment, pBuf.Offset, Work.Segment, Work.Offset, SectorSize);
     tIORes Res;
     if (IsCHSNeeded) {
       uint16 Cylinder = 0;
       uint8 Head = 0, Sector = 1;
       if (LBA != 0) BIOS_LBA2CHS(pBPB, LBA, &Cylinder, &Head, &Sector);
-      const uint16 PackedCylSec = BIOS_PackCylSec(Cylinder, Sector);
-      Res = Direction == dir_READ ? BIOS_ReadSector(Drive, Head, PackedCylSec, 1, Work)
-                                  : BIOS_WriteSector(Drive, Head, PackedCylSec, 1, Work);
+      Res = TransferCHS(Function, Drive, Head, BIOS_PackCylSec(Cylinder, Sector), 1, Work);
     } else {
-      Res = Direction == dir_READ ? BIOS_ExtendedReadSector(Drive, LBA, 1, Work)
-                                  : BIOS_ExtendedWriteSector(Drive, LBA, 1, Work);
+      Res = TransferExtended(Function == fn_READ ? fn_EXTENDED_READ : fn_EXTENDED_WRITE, Drive, LBA, 1, Work);
     }
-    if (Direction == dir_READ) movedata(Work.Segment, Work.Offset, pBuf.Segment, pBuf.Offset, SectorSize);
+    if (Function == fn_READ) movedata(Work.Segment, Work.Offset, pBuf.Segment, pBuf.Offset, SectorSize);
     if (Res != ior_OK) return Res;
   }
   return ior_OK;
@@ -166,35 +156,24 @@ tFarPtr Near2Far(void* p) { return {uint16(reinterpret_cast<uintptr_t>(p)), Data
 
 // ---------------------------------------------------------------- drives
 
-int BIOS_ResetFloppyDisk(uint8 Drive) {
-  if (!BIOS_IsFloppyDisk(Drive)) return 0;
-  return !SimpleCall(fn_RESET, Drive).x.cflag;
-}
+int BIOS_ResetFloppyDisk(uint8 Drive) { return BIOS_IsFloppyDisk(Drive) && Reset(Drive); }
 
-int BIOS_ResetHardDisk(uint8 Drive) {
-  if (!BIOS_IsHardDisk(Drive)) return 0;
-  return !SimpleCall(fn_RESET, Drive).x.cflag;
-}
+int BIOS_ResetHardDisk(uint8 Drive) { return BIOS_IsHardDisk(Drive) && Reset(Drive); }
 
-int BIOS_ResetDisk(uint8 Drive) {
-  return BIOS_IsFloppyDisk(Drive) ? BIOS_ResetFloppyDisk(Drive) : BIOS_ResetHardDisk(Drive);
-}
+// Every drive number is of one kind or the other.
+int BIOS_ResetDisk(uint8 Drive) { return Reset(Drive); }
 
 int BIOS_GetDriveParameters(uint8 Drive, uint8* pMaxHead, uint16* pMaxPackedCylSec) {
-  REGS Regs = {};
-  SREGS Segs;
-  segread(&Segs);
-  Segs.es = 0;  // ES:DI = 0000:0000, as some BIOSes want
-  Regs.h.ah = fn_GET_PARAMETERS;
-  Regs.h.dl = Drive;
-  CallDisk(&Regs, &Segs);
+  const REGS Regs = GetParameters(Drive);
   *pMaxHead = Regs.h.dh;
   *pMaxPackedCylSec = Regs.x.cx;
   return !Regs.x.cflag;
 }
 
 tBIOSDriveType BIOS_GetDriveType(uint8 Drive) {
-  const REGS Regs = SimpleCall(fn_GET_TYPE, Drive);
+  tDiskCall Call = NewCall(fn_GET_TYPE, Drive);
+  Issue(&Call);
+  const REGS& Regs = Call.Regs;
   if (Regs.x.cflag) return DriveTypeFromParameters(Drive);
   if (Regs.h.ah > bdt_HARD_DRIVE) return bdt_NO_DRIVE;
   return tBIOSDriveType(Regs.h.ah);
@@ -202,13 +181,10 @@ tBIOSDriveType BIOS_GetDriveType(uint8 Drive) {
 
 int BIOS_IsExtendedRWSupported(uint8 Drive) {
   if (BIOS_IsFloppyDisk(Drive)) return 0;
-  REGS Regs = {};
-  SREGS Segs;
-  segread(&Segs);
-  Regs.h.ah = fn_EXTENSIONS_CHECK;
-  Regs.h.dl = Drive;
-  Regs.x.bx = 0x55AA;
-  CallDisk(&Regs, &Segs);
+  tDiskCall Call = NewCall(fn_EXTENSIONS_CHECK, Drive);
+  Call.Regs.x.bx = 0x55AA;
+  Issue(&Call);
+  const REGS& Regs = Call.Regs;
   return !Regs.x.cflag && Regs.x.bx == 0xAA55 && (Regs.x.cx & 1);
 }
 
@@ -233,11 +209,11 @@ tIORes BIOS_ExtendedWriteSector(uint8 Drive, uint32 LBA, uint8 SectorCount, tFar
 }
 
 tIORes BIOS_ReadSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, tFarPtr pBuf) {
-  return TransferLBA(dir_READ, pBPB, Drive, LBA, SectorCount, pBuf);
+  return TransferLBA(fn_READ, pBPB, Drive, LBA, SectorCount, pBuf);
 }
 
 tIORes BIOS_WriteSectorLBA(tFATBPB* pBPB, uint8 Drive, uint32 LBA, uint8 SectorCount, tFarPtr pBuf) {
-  return TransferLBA(dir_WRITE, pBPB, Drive, LBA, SectorCount, pBuf);
+  return TransferLBA(fn_WRITE, pBPB, Drive, LBA, SectorCount, pBuf);
 }
 
 }  // namespace lorvex

@@ -18,10 +18,12 @@ uint32 BIOS_CHS2LBA(const tFATBPB* pBPB, uint16 Cylinder, uint8 Head, uint8 Sect
 }
 
 void BIOS_LBA2CHS(const tFATBPB* pBPB, uint32 LBA, uint16* pCylinder, uint8* pHead, uint8* pSector) {
-  const uint32 Track = LBA / pBPB->BPB1.SectorsPerTrack;
-  *pSector = uint8(LBA % pBPB->BPB1.SectorsPerTrack + 1);
-  *pCylinder = uint16(Track / pBPB->BPB1.HeadsPerCylinder);
-  *pHead = uint8(Track % pBPB->BPB1.HeadsPerCylinder);
+  // Read once: a store through the byte pointers could alias the record.
+  const uint32 SectorsPerTrack = pBPB->BPB1.SectorsPerTrack, Heads = pBPB->BPB1.HeadsPerCylinder;
+  const uint32 Track = LBA / SectorsPerTrack;
+  *pSector = uint8(LBA % SectorsPerTrack + 1);
+  *pCylinder = uint16(Track / Heads);
+  *pHead = uint8(Track % Heads);
 }
 
 // The packed word keeps 10 bits of cylinder and 6 of sector, DH 8 bits of

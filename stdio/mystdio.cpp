@@ -64,6 +64,22 @@ int stdio_DoneFATFS() {
   return Result;
 }
 
+int stdio_IsReadyFor(const void* p) {
+  if (!stdio_IsFATFSInit) return 0;
+  if (p) return 1;
+  errno = EINVAL;
+  return 0;
+}
+
+int stdio_IsReadyForName(const char* s) { return stdio_IsReadyFor(s && *s ? s : nullptr); }
+
+int stdio_Fail(tIORes Res) {
+  errno = stdio_Err2ErrNo(Res);
+  return -1;
+}
+
+int stdio_Result(tIORes Res) { return Res == ior_OK ? 0 : stdio_Fail(Res); }
+
 int stdio_Err2ErrNo(tIORes Res) {
   switch (Res) {
     case ior_OK: return 0;

@@ -33,6 +33,20 @@ int stdio_DoneFATFS();
 // The errno value for an engine result (0 for ior_OK).
 int stdio_Err2ErrNo(tIORes Res);
 
+// ---------------------------------------------------------------- checks and results of the file layer
+
+// The stream, directory and file functions share these, so that each rule
+// has one copy in the PC's code segment.
+// 1 when the instance is mounted and p is given. Else 0: EINVAL when only p
+// is missing; errno untouched while nothing is mounted.
+int stdio_IsReadyFor(const void* p);
+// As stdio_IsReadyFor, for a name that must also not be empty.
+int stdio_IsReadyForName(const char* s);
+// errno set from Res (0 for ior_OK), then -1 for the caller to pass on.
+int stdio_Fail(tIORes Res);
+// 0 for ior_OK, else stdio_Fail(Res).
+int stdio_Result(tIORes Res);
+
 // ---------------------------------------------------------------- platform callbacks
 
 int DoesDriveExist(tFATFS* pFATFS, uint8 Drive);
