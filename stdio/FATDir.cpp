@@ -13,44 +13,40 @@ static tDirImage* ImageOf(tCacheEntry* pCacheEntry) { return static_cast<tDirIma
 
 // ---------------------------------------------------------------- sector addresses
 
-// Volume-relative sector of (ClusterNo, SectorNo); ior_FS_DAMAGED for a
+// Reads (IsWrite 0) or writes the slot's sector; ior_FS_DAMAGED for a
 // position outside the fixed root region or the volume's clusters.
-static tIORes GetDirSectorLBA(const tLogicDisk* pDisk, uint32 ClusterNo, uint32 SectorNo, uint32* pLBA) {
+static tIORes TransferImage(tDirImage* pImage, int IsWrite) {
+  const tLogicDisk* pDisk = &pImage->pFATFS->aLogicDisks[pImage->DiskNo];
+  const uint32 ClusterNo = pImage->CurrentClusterNo;
+  const uint32 SectorNo = pImage->CurrentSectorNo;
+  uint32 LBA = pDisk->RootDirectoryLBA;
+  uint32 SectorsCount;
   if (ClusterNo == 0) {
-    if (SectorNo >= GetRootDirSectorsCount(&pDisk->BPB)) return ior_FS_DAMAGED;
-    *pLBA = pDisk->RootDirectoryLBA + SectorNo;
-    return ior_OK;
+    SectorsCount = GetRootDirSectorsCount(&pDisk->BPB);
+  } else {
+    if (ClusterNo < 2 || ClusterNo > pDisk->ClustersCount + 1) return ior_FS_DAMAGED;
+    SectorsCount = pDisk->BPB.BPB1.SectorsPerCluster;
+    LBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
   }
-  if (ClusterNo < 2 || ClusterNo > pDisk->ClustersCount + 1 || SectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
-    return ior_FS_DAMAGED;
-  *pLBA = GetClusterLBA(&pDisk->BPB, ClusterNo) + SectorNo;
-  return ior_OK;
+  if (SectorNo >= SectorsCount) return ior_FS_DAMAGED;
+  return (IsWrite ? DiskWriteSectorLBA : DiskReadSectorLBA)(pImage->pFATFS, uint8(pImage->DiskNo), LBA + SectorNo,
+                                                            1, pImage->aSector);
 }
 
 // ---------------------------------------------------------------- cache callbacks
-
-tIORes ReadDirImage(tFATFS* pFATFS, tDirImage* pDirImage) {
-  const uint8 DiskNo = uint8(pDirImage->DiskNo);
-  tIORes Res = EnsureDiskValid(pFATFS, DiskNo);
-  if (Res != ior_OK) return Res;
-  uint32 LBA;
-  Res = GetDirSectorLBA(&pFATFS->aLogicDisks[DiskNo], pDirImage->CurrentClusterNo, pDirImage->CurrentSectorNo, &LBA);
-  if (Res != ior_OK) return Res;
-  return DiskReadSectorLBA(pFATFS, DiskNo, LBA, 1, pDirImage->aSector);
-}
 
 static int IsSameSector(const tDirImage* pImage, const tDirImageReuseInfo* pKey) {
   return pImage->DiskNo == pKey->DiskNo && pImage->CurrentClusterNo == pKey->CurrentClusterNo &&
          pImage->CurrentSectorNo == pKey->CurrentSectorNo;
 }
 
-int DirImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo) {
+static int DirImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   const tDirImage* pImage = ImageOf(pCacheEntry);
   if (!IsSameSector(pImage, static_cast<const tDirImageReuseInfo*>(pReuseInfo))) return 0;
   return IsCachedMediumUnchanged(pImage->pFATFS, uint8(pImage->DiskNo));
 }
 
-int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
+static int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   if (pCacheEntry->IsValid && DirImageIsReusable(pCacheEntry, pReuseInfo)) return 1;
   tDirImage* pImage = ImageOf(pCacheEntry);
   const auto* pKey = static_cast<const tDirImageReuseInfo*>(pReuseInfo);
@@ -70,7 +66,8 @@ int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   pImage->CurrentClusterNo = pKey->CurrentClusterNo;
   pImage->CurrentSectorNo = pKey->CurrentSectorNo;
   pImage->IsAfterFATWindows = 0;  // nothing changed in it yet
-  const tIORes Res = ReadDirImage(pImage->pFATFS, pImage);
+  tIORes Res = EnsureDiskValid(pImage->pFATFS, uint8(pImage->DiskNo));
+  if (Res == ior_OK) Res = TransferImage(pImage, 0);
   Cache_SetErrorCode(pCacheEntry, Res);
   return Res == ior_OK;
 }
@@ -78,17 +75,12 @@ int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
 int DirImageFlush(tCacheEntry* pCacheEntry) {
   if (!pCacheEntry->IsDirty) return 1;
   tDirImage* pImage = ImageOf(pCacheEntry);
-  tFATFS* pFATFS = pImage->pFATFS;
-  const uint8 DiskNo = uint8(pImage->DiskNo);
   // An entry that names new clusters goes to the disk after their FAT
   // entries, on every path that writes the sector (flush or eviction): a
   // crash in between leaves clusters lost, never an entry naming clusters
   // the disk calls free.
-  tIORes Res = pImage->IsAfterFATWindows ? FlushFATWindowsOfDisk(pFATFS, DiskNo) : ior_OK;
-  uint32 LBA;
-  if (Res == ior_OK)
-    Res = GetDirSectorLBA(&pFATFS->aLogicDisks[DiskNo], pImage->CurrentClusterNo, pImage->CurrentSectorNo, &LBA);
-  if (Res == ior_OK) Res = DiskWriteSectorLBA(pFATFS, DiskNo, LBA, 1, pImage->aSector);
+  tIORes Res = pImage->IsAfterFATWindows ? FlushFATWindowsOfDisk(pImage->pFATFS, pImage->DiskNo) : ior_OK;
+  if (Res == ior_OK) Res = TransferImage(pImage, 1);
   Cache_SetErrorCode(pCacheEntry, Res);
   if (Res != ior_OK) return 0;  // stays dirty for the next flush
   Cache_ResetIsDirty(pCacheEntry);
@@ -118,47 +110,63 @@ void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo
   pReadDirState->CycleMarkClusterNo = DirCluster;
 }
 
+// Sets the cursor on the first entry of ClusterNo.
+[[gnu::noinline]] static void SetCursorOnCluster(tReadDirState* pReadDirState, uint32 ClusterNo) {
+  pReadDirState->CurrentClusterNo = ClusterNo;
+  pReadDirState->CurrentSectorNo = 0;
+  pReadDirState->SectorPosition = 0;
+  pReadDirState->IsEndReached = 0;
+}
+
+tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint8* pSector) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const uint32 FirstLBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
+  for (uint32 i = 0; i < pDisk->BPB.BPB1.SectorsPerCluster; i++) {
+    const tIORes Res = DiskWriteSectorLBA(pFATFS, DiskNo, FirstLBA + i, 1, pSector);
+    if (Res != ior_OK) return Res;
+    __builtin_memset(pSector, 0, 2 * sizeof(tFATDirectoryEntry));
+  }
+  return ior_OK;
+}
+
 // One entry forward; see AdvanceDirPosition. The cursor changes only where
 // a step has succeeded.
 static tIORes AdvanceForward(tFATFS* pFATFS, const tLogicDisk* pDisk, tReadDirState* pReadDirState) {
   if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
-  const uint16 Position = uint16(pReadDirState->SectorPosition + sizeof(tFATDirectoryEntry));
-  if (Position < SectorSize) {
-    pReadDirState->SectorPosition = Position;
-    return ior_OK;
-  }
-  const uint32 ClusterNo = pReadDirState->CurrentClusterNo;
-  const uint32 SectorNo = pReadDirState->CurrentSectorNo + 1;
-  const uint32 SectorsCount = ClusterNo == 0 ? GetRootDirSectorsCount(&pDisk->BPB) : pDisk->BPB.BPB1.SectorsPerCluster;
-  if (SectorNo < SectorsCount) {
+  uint16 Position = uint16(pReadDirState->SectorPosition + sizeof(tFATDirectoryEntry));
+  if (Position >= SectorSize) {  // onto the next sector
+    Position = 0;
+    const uint32 ClusterNo = pReadDirState->CurrentClusterNo;
+    uint32 SectorNo = pReadDirState->CurrentSectorNo + 1;
+    const uint32 SectorsCount =
+        ClusterNo == 0 ? GetRootDirSectorsCount(&pDisk->BPB) : pDisk->BPB.BPB1.SectorsPerCluster;
+    if (SectorNo >= SectorsCount) {  // onto the next cluster
+      // The position stays on the last entry of the fixed root or of the chain.
+      if (ClusterNo == 0) {
+        pReadDirState->IsEndReached = 1;
+        return ior_OK;
+      }
+      uint32 Next;
+      const tIORes Res = GetFATEntry(pFATFS, uint8(pReadDirState->DiskNo), ClusterNo, &Next);
+      if (Res != ior_OK) return Res;
+      const tFATEntryType Type = GetFATEntryType(pDisk->FATType, Next);
+      if (Type == fet_LAST_CLUSTER) {
+        pReadDirState->IsEndReached = 1;
+        return ior_OK;
+      }
+      if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
+      // A directory with more clusters than the volume has runs in a cycle.
+      const uint32 OrdinalNo = pReadDirState->CurClusterOrdinalNo + 1;
+      uint32 CycleMark = pReadDirState->CycleMarkClusterNo;
+      if (OrdinalNo >= pDisk->ClustersCount || IsChainCycleAt(&CycleMark, OrdinalNo, Next)) return ior_FS_DAMAGED;
+      pReadDirState->CycleMarkClusterNo = CycleMark;
+      pReadDirState->CurClusterOrdinalNo = OrdinalNo;
+      pReadDirState->CurrentClusterNo = Next;
+      SectorNo = 0;
+    }
     pReadDirState->CurrentSectorNo = SectorNo;
-    pReadDirState->SectorPosition = 0;
-    return ior_OK;
   }
-  // The position stays on the last entry of the fixed root or of the chain.
-  if (ClusterNo == 0) {
-    pReadDirState->IsEndReached = 1;
-    return ior_OK;
-  }
-
-  uint32 Next;
-  const tIORes Res = GetFATEntry(pFATFS, uint8(pReadDirState->DiskNo), ClusterNo, &Next);
-  if (Res != ior_OK) return Res;
-  const tFATEntryType Type = GetFATEntryType(pDisk->FATType, Next);
-  if (Type == fet_LAST_CLUSTER) {
-    pReadDirState->IsEndReached = 1;
-    return ior_OK;
-  }
-  if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
-  // A directory with more clusters than the volume has runs in a cycle.
-  const uint32 OrdinalNo = pReadDirState->CurClusterOrdinalNo + 1;
-  uint32 CycleMark = pReadDirState->CycleMarkClusterNo;
-  if (OrdinalNo >= pDisk->ClustersCount || IsChainCycleAt(&CycleMark, OrdinalNo, Next)) return ior_FS_DAMAGED;
-  pReadDirState->CycleMarkClusterNo = CycleMark;
-  pReadDirState->CurClusterOrdinalNo = OrdinalNo;
-  pReadDirState->CurrentClusterNo = Next;
-  pReadDirState->CurrentSectorNo = 0;
-  pReadDirState->SectorPosition = 0;
+  pReadDirState->SectorPosition = Position;
   return ior_OK;
 }
 
@@ -172,26 +180,23 @@ static tIORes AdvanceBackward(tFATFS* pFATFS, const tLogicDisk* pDisk, tReadDirS
     pReadDirState->SectorPosition = uint16(pReadDirState->SectorPosition - sizeof(tFATDirectoryEntry));
     return ior_OK;
   }
-  const uint16 LastPosition = uint16(SectorSize - sizeof(tFATDirectoryEntry));
-  if (pReadDirState->CurrentSectorNo > 0) {
-    pReadDirState->CurrentSectorNo--;
-    pReadDirState->SectorPosition = LastPosition;
-    return ior_OK;
+  if (pReadDirState->CurrentSectorNo == 0) {
+    // Onto the last sector of the previous cluster.
+    const uint32 ClusterNo = pReadDirState->CurrentClusterNo;
+    if (ClusterNo == pReadDirState->FirstClusterNo || IsRootDirCluster(&pDisk->BPB, ClusterNo))
+      return ior_NOT_FOUND;  // before the directory's first entry
+    uint32 Prev;
+    const tIORes Res =
+        FindPrevFATEntry(pFATFS, uint8(pReadDirState->DiskNo), pReadDirState->FirstClusterNo, ClusterNo, &Prev);
+    if (Res != ior_OK) return Res;
+    if (GetFATEntryType(pDisk->FATType, Prev) != fet_CLUSTER) return ior_FS_DAMAGED;  // also: none (0)
+    pReadDirState->CurrentClusterNo = Prev;
+    pReadDirState->CurrentSectorNo = pDisk->BPB.BPB1.SectorsPerCluster;
+    if (pReadDirState->CurClusterOrdinalNo > 0) pReadDirState->CurClusterOrdinalNo--;
+    pReadDirState->CycleMarkClusterNo = 0;  // the way forward passes the mark again
   }
-  const uint32 ClusterNo = pReadDirState->CurrentClusterNo;
-  if (ClusterNo == pReadDirState->FirstClusterNo || IsRootDirCluster(&pDisk->BPB, ClusterNo))
-    return ior_NOT_FOUND;  // before the directory's first entry
-
-  uint32 Prev;
-  const tIORes Res =
-      FindPrevFATEntry(pFATFS, uint8(pReadDirState->DiskNo), pReadDirState->FirstClusterNo, ClusterNo, &Prev);
-  if (Res != ior_OK) return Res;
-  if (GetFATEntryType(pDisk->FATType, Prev) != fet_CLUSTER) return ior_FS_DAMAGED;  // also: none (0)
-  pReadDirState->CurrentClusterNo = Prev;
-  pReadDirState->CurrentSectorNo = pDisk->BPB.BPB1.SectorsPerCluster - 1u;
-  pReadDirState->SectorPosition = LastPosition;
-  if (pReadDirState->CurClusterOrdinalNo > 0) pReadDirState->CurClusterOrdinalNo--;
-  pReadDirState->CycleMarkClusterNo = 0;  // the way forward passes the mark again
+  pReadDirState->CurrentSectorNo--;
+  pReadDirState->SectorPosition = uint16(SectorSize - sizeof(tFATDirectoryEntry));
   return ior_OK;
 }
 
@@ -203,7 +208,7 @@ tIORes AdvanceDirPosition(tFATFS* pFATFS, tReadDirState* pReadDirState, int Adva
                            : AdvanceBackward(pFATFS, pDisk, pReadDirState);
 }
 
-tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppCacheEntry) {
+static tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppCacheEntry) {
   if (pReadDirState->IsPermanentError) return pReadDirState->ErrorCode;
   if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax) return ior_MEMORY_CORRUPTED;
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
@@ -246,7 +251,7 @@ static tFATDirectoryEntry* EntryInSlot(tCacheEntry* pSlot, const tReadDirState* 
 }
 
 tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry, int AdvanceAmount) {
-  tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
+  tCacheEntry* pSlot;  // set on ior_OK
   const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot);
   if (Res != ior_OK) return Res;
   *pDirEntry = *EntryInSlot(pSlot, pReadDirState);
@@ -256,7 +261,7 @@ tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryE
 tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry,
                            tDirEntryTestFxn IsWanted, const void* pContext) {
   for (;;) {
-    tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
+    tCacheEntry* pSlot;  // set on ior_OK
     tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot);
     if (Res != ior_OK) return Res;
     const tFATDirectoryEntry* pEntry = EntryInSlot(pSlot, pReadDirState);
@@ -278,13 +283,20 @@ tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDir
   }
 }
 
-// Changes the entry under the cursor in its cache slot; *ppSlot receives the slot.
+// Writes the slot's sector to the disk when it holds changes.
+[[gnu::noinline]] static tIORes FlushSlot(tCacheEntry* pSlot) {
+  return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
+}
+
+// Changes the entry under the cursor in its cache slot; then writes the
+// slot's sector to the disk (IsThrough) or advances by AdvanceAmount.
 static tIORes ChangeDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
-                             tCacheEntry** ppSlot) {
-  const tIORes Res = FetchEntry(pFATFS, pReadDirState, ppSlot);
+                             int AdvanceAmount, int IsThrough) {
+  tCacheEntry* pSlot;
+  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot);
   if (Res != ior_OK) return Res;
-  *EntryInSlot(*ppSlot, pReadDirState) = *pDirEntry;
-  Cache_SetIsDirty(*ppSlot);
+  *EntryInSlot(pSlot, pReadDirState) = *pDirEntry;
+  Cache_SetIsDirty(pSlot);
   // An entry that names clusters may name some of a pending FAT change
   // (which ones is not known here): then the sector goes after the FAT. A
   // deleted or emptied entry, or a long-name part, names none.
@@ -292,46 +304,28 @@ static tIORes ChangeDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const
                                pDirEntry->Attribute != 0x0F &&
                                (pDirEntry->FirstClusterHiWord | pDirEntry->FirstClusterLoWord) != 0;
   if (IsNamingClusters && IsAnyFATWindowDirty(pFATFS, pReadDirState->DiskNo))
-    ImageOf(*ppSlot)->IsAfterFATWindows = 1;
-  return ior_OK;
+    ImageOf(pSlot)->IsAfterFATWindows = 1;
+  if (IsThrough) return FlushSlot(pSlot);
+  return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
 }
 
 tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
                      int AdvanceAmount) {
-  tCacheEntry* pSlot = nullptr;
-  const tIORes Res = ChangeDirEntry(pFATFS, pReadDirState, pDirEntry, &pSlot);
-  if (Res != ior_OK) return Res;
-  return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
-}
-
-// Writes the slot's sector to the disk when it holds changes.
-[[gnu::noinline]] static tIORes FlushSlot(tCacheEntry* pSlot) {
-  return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
+  return ChangeDirEntry(pFATFS, pReadDirState, pDirEntry, AdvanceAmount, 0);
 }
 
 tIORes FlushDirEntrySector(tFATFS* pFATFS, tReadDirState* pReadDirState) {
-  tCacheEntry* pSlot = nullptr;
+  tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
   const tIORes Res = ReadDirFindCacheEntry(pFATFS, pReadDirState, &pSlot);
   if (Res != ior_OK) return Res;
   return FlushSlot(pSlot);
 }
 
 tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry) {
-  tCacheEntry* pSlot = nullptr;
-  const tIORes Res = ChangeDirEntry(pFATFS, pReadDirState, pDirEntry, &pSlot);
-  if (Res != ior_OK) return Res;
-  return FlushSlot(pSlot);
+  return ChangeDirEntry(pFATFS, pReadDirState, pDirEntry, 0, 1);
 }
 
 // ---------------------------------------------------------------- new entries
-
-// Sets the cursor on the first entry of ClusterNo.
-[[gnu::noinline]] static void SetCursorOnCluster(tReadDirState* pReadDirState, uint32 ClusterNo) {
-  pReadDirState->CurrentClusterNo = ClusterNo;
-  pReadDirState->CurrentSectorNo = 0;
-  pReadDirState->SectorPosition = 0;
-  pReadDirState->IsEndReached = 0;
-}
 
 // Writes zeros over every sector of ClusterNo, straight to the disk. The
 // zeros are those of the directory slot that takes the cluster's first
@@ -341,17 +335,12 @@ tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const 
 [[gnu::noinline]] static tIORes ZeroCluster(tFATFS* pFATFS, const tReadDirState* pDirState, uint32 ClusterNo) {
   tReadDirState State = *pDirState;
   SetCursorOnCluster(&State, ClusterNo);
-  tCacheEntry* pSlot = nullptr;
+  tCacheEntry* pSlot;
   tIORes Res = ReadDirFindCacheEntry(pFATFS, &State, &pSlot);
   if (Res != ior_OK) return Res;
   uint8* pZeros = ImageOf(pSlot)->aSector;
   __builtin_memset(pZeros, 0, SectorSize);
-  const uint8 DiskNo = uint8(State.DiskNo);
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  uint32 FirstLBA;
-  Res = GetDirSectorLBA(pDisk, ClusterNo, 0, &FirstLBA);
-  for (uint32 i = 0; i < pDisk->BPB.BPB1.SectorsPerCluster && Res == ior_OK; i++)
-    Res = DiskWriteSectorLBA(pFATFS, DiskNo, FirstLBA + i, 1, pZeros);
+  Res = WriteNewDirCluster(pFATFS, uint8(State.DiskNo), ClusterNo, pZeros);
   if (Res != ior_OK) Cache_ResetIsValid(pSlot);  // its zeros may not be on the disk
   return Res;
 }

@@ -19,11 +19,13 @@ int FAT_opendir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tReadDirState
   if (!pIORes) return 0;
   if (!pFATFS || !pPath || !pReadDirState) return Finish(pIORes, ior_INVALID_ARGUMENT);
   tFindDirEntryRes Found;
-  const tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
+  tIORes Res = FindDirectoryEntry(pFATFS, pPath, &Found);
   *pReadDirState = Found.ReadDirState;  // unusable unless a directory was found
-  if (Res != ior_DIR_FOUND) return Finish(pIORes, Res);
-  InitReadDirState(pFATFS, pReadDirState, Found.DiskNo, FirstClusterOf(&Found.DirEntry));
-  return Finish(pIORes, ior_OK);
+  if (Res == ior_DIR_FOUND) {
+    InitReadDirState(pFATFS, pReadDirState, Found.DiskNo, FirstClusterOf(&Found.DirEntry));
+    Res = ior_OK;
+  }
+  return Finish(pIORes, Res);
 }
 
 int FAT_closedir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) {
@@ -34,9 +36,9 @@ int FAT_closedir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) {
 
 int FAT_rewinddir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pReadDirState) return Finish(pIORes, ior_INVALID_ARGUMENT);
-  if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax)
-    return Finish(pIORes, ior_INVALID_ARGUMENT);  // never set up
+  // A cursor with a disk number out of range was never set up.
+  if (!pFATFS || !pReadDirState || pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax)
+    return Finish(pIORes, ior_INVALID_ARGUMENT);
   InitReadDirState(pFATFS, pReadDirState, uint8(pReadDirState->DiskNo), pReadDirState->FirstClusterNo);
   return Finish(pIORes, ior_OK);
 }
@@ -104,8 +106,8 @@ void FAT_dos_getdrive(tFATFS* pFATFS, tIORes* pIORes, uint* pDiskNo) {
 
 // Writes the new directory's cluster straight to the disk: "." and ".." in
 // its first sector, zeros in the rest.
-static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, const tFATDirectoryEntry* pNewEntry,
-                                 uint32 ParentClusterNo) {
+static tIORes WriteDotCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, const tFATDirectoryEntry* pNewEntry,
+                              uint32 ParentClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   tFATDirectoryEntry aSector[DirEntriesPerSector];
   __builtin_memset(aSector, 0, sizeof(aSector));
@@ -115,14 +117,7 @@ static tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo,
   aSector[1].Name[1] = '.';
   // A parent that is a root is recorded as 0, on FAT32 too.
   SetDirEntryFirstClusterNo(&aSector[1], IsRootDirCluster(&pDisk->BPB, ParentClusterNo) ? 0 : ParentClusterNo);
-
-  const uint32 FirstLBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
-  for (uint32 i = 0; i < pDisk->BPB.BPB1.SectorsPerCluster; i++) {
-    const tIORes Res = DiskWriteSectorLBA(pFATFS, DiskNo, FirstLBA + i, 1, aSector);
-    if (Res != ior_OK) return Res;
-    __builtin_memset(aSector, 0, 2 * sizeof(tFATDirectoryEntry));
-  }
-  return ior_OK;
+  return WriteNewDirCluster(pFATFS, DiskNo, ClusterNo, reinterpret_cast<uint8*>(aSector));
 }
 
 // After a failed CreateNewDirEntry: 1 when the new directory's entry is not
@@ -138,7 +133,8 @@ static int DropCreatedEntry(tFATFS* pFATFS, tReadDirState* pCursor, const tFATDi
   if (Res == ior_NOT_FOUND) return 1;  // the walk ended without a slot: nothing was written
   if (Res != ior_OK) return 0;
   if (__builtin_memcmp(AtCursor.Name, pNewEntry->Name, 11) != 0 ||
-      FirstClusterOf(&AtCursor) != FirstClusterOf(pNewEntry))
+      AtCursor.FirstClusterHiWord != pNewEntry->FirstClusterHiWord ||
+      AtCursor.FirstClusterLoWord != pNewEntry->FirstClusterLoWord)
     return 1;
   AtCursor.Name[0] = DeletedMark;
   return WriteDirEntryThrough(pFATFS, pCursor, &AtCursor) == ior_OK;
@@ -164,7 +160,7 @@ static tIORes MakeDir(tFATFS* pFATFS, const char* pPath, tModeT mode) {
   StampWriteTime(pFATFS, pEntry);
   SetDirEntryFirstClusterNo(pEntry, ClusterNo);
 
-  Res = WriteNewDirCluster(pFATFS, DiskNo, ClusterNo, pEntry, Found.DirClusterNo);
+  Res = WriteDotCluster(pFATFS, DiskNo, ClusterNo, pEntry, Found.DirClusterNo);
   int IsClusterUnused = 1;
   if (Res == ior_OK) {
     Res = CreateNewDirEntry(pFATFS, DiskNo, Found.DirClusterNo, pEntry, &Found.ReadDirState);
@@ -202,20 +198,24 @@ static tIORes CheckDirEmpty(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo)
   return Entry.Name[0] == 0x00 ? ior_OK : ior_PROHIBITED;
 }
 
-int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
-  if (!pIORes) return 0;
+static tIORes RemoveDir(tFATFS* pFATFS, const char* pPath) {
   tFindDirEntryRes Found;
   tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_DIR_FOUND);
-  if (Res != ior_OK) return Finish(pIORes, Res);
+  if (Res != ior_OK) return Res;
 
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
   const uint32 FirstDirCluster = FirstClusterOf(&Found.DirEntry);
   if (IsRootDirCluster(&pDisk->BPB, FirstDirCluster) || FirstDirCluster == pDisk->CurrentDirClusterNo ||
       (Found.DirEntry.Attribute & dea_READ_ONLY))
-    return Finish(pIORes, ior_PROHIBITED);
+    return ior_PROHIBITED;
   Res = CheckDirEmpty(pFATFS, Found.DiskNo, FirstDirCluster);
   if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, &Found);
-  return Finish(pIORes, Res);
+  return Res;
+}
+
+int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
+  if (!pIORes) return 0;
+  return Finish(pIORes, RemoveDir(pFATFS, pPath));
 }
 
 }  // namespace lorvex

@@ -153,10 +153,6 @@ void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo
 // ends in a free or bad mark, loops, or has no predecessor: ior_FS_DAMAGED.
 // FAT errors are passed on. The cursor changes only on ior_OK.
 [[nodiscard]] tIORes AdvanceDirPosition(tFATFS* pFATFS, tReadDirState* pReadDirState, int AdvanceAmount);
-// The cache slot holding the cursor's sector. Permanent errors stick in the
-// cursor; a cursor of another volume gives ior_ERR_MEDIA_CHANGED.
-[[nodiscard]] tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState,
-                                           tCacheEntry** ppCacheEntry);
 // Copies the entry under the cursor out (in), then advances by AdvanceAmount.
 // ior_NOT_FOUND past the end of the directory.
 [[nodiscard]] tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState,
@@ -188,6 +184,11 @@ using tDirEntryTestFxn = int (*)(const tFATDirectoryEntry* pEntry, const void* p
 // ior_NO_SPACE). On success the cursor addresses the new entry.
 [[nodiscard]] tIORes CreateNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo,
                                        const tFATDirectoryEntry* pDirEntry, tReadDirState* pReadDirState);
+// Writes pSector to the first sector of ClusterNo and zeros to the others,
+// straight to the disk: a cluster taken for a directory. pSector holds zeros
+// past its first two entries (a new directory's "." and ".."); they are
+// zeroed once the first sector is written.
+[[nodiscard]] tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint8* pSector);
 // The second half of CreateNewDirEntry, for a caller whose own walk of the
 // directory (from its start, with step 1) has found where the entry goes:
 // the cursor stands behind the first free or deleted slot (IsBehindFreeSlot)
@@ -195,11 +196,9 @@ using tDirEntryTestFxn = int (*)(const tFATDirectoryEntry* pEntry, const void* p
 [[nodiscard]] tIORes PlaceNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, const tFATDirectoryEntry* pDirEntry,
                                       tReadDirState* pReadDirState, int IsBehindFreeSlot);
 
-int DirImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo);
-int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo);
+// Writes a directory slot's sector back when it holds changes (the cache's
+// flush callback): 1 on success, else 0 with the code in the slot.
 int DirImageFlush(tCacheEntry* pCacheEntry);
-// Reads the slot's sector, mounting the disk first when needed.
-[[nodiscard]] tIORes ReadDirImage(tFATFS* pFATFS, tDirImage* pDirImage);
 // Drops, unwritten, every directory slot holding a sector of ClusterNo on
 // DiskNo: the cluster has just been freed or taken for a new use, so what the
 // slots hold is stale and must be neither served nor written back.
