@@ -208,6 +208,8 @@ tIORes AdvanceDirPosition(tFATFS* pFATFS, tReadDirState* pReadDirState, int Adva
                            : AdvanceBackward(pFATFS, pDisk, pReadDirState);
 }
 
+// The cache slot holding the cursor's sector. Permanent errors stick in the
+// cursor; a cursor of another volume gives ior_ERR_MEDIA_CHANGED.
 static tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppCacheEntry) {
   if (pReadDirState->IsPermanentError) return pReadDirState->ErrorCode;
   if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax) return ior_MEMORY_CORRUPTED;
@@ -231,7 +233,7 @@ static tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState
   return ior_OK;
 }
 
-// Fetches the cursor's sector for ReadDirEntry and WriteDirEntry and records
+// Fetches the cursor's sector for the entry reads and writes and records
 // the outcome in the cursor; *ppSlot receives the slot. ior_NOT_FOUND (not
 // recorded) past the end of the directory.
 static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppSlot) {
@@ -248,14 +250,6 @@ static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEnt
 // The entry under the cursor in the slot FetchEntry gave.
 static tFATDirectoryEntry* EntryInSlot(tCacheEntry* pSlot, const tReadDirState* pReadDirState) {
   return reinterpret_cast<tFATDirectoryEntry*>(&ImageOf(pSlot)->aSector[pReadDirState->SectorPosition]);
-}
-
-tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry, int AdvanceAmount) {
-  tCacheEntry* pSlot;  // set on ior_OK
-  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot);
-  if (Res != ior_OK) return Res;
-  *pDirEntry = *EntryInSlot(pSlot, pReadDirState);
-  return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
 }
 
 tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry,
@@ -288,30 +282,40 @@ tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDir
   return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
 }
 
-// Changes the entry under the cursor in its cache slot; then writes the
-// slot's sector to the disk (IsThrough) or advances by AdvanceAmount.
-static tIORes ChangeDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
-                             int AdvanceAmount, int IsThrough) {
+// Copies the entry under the cursor to *pReadTo or, without pReadTo,
+// *pWritten over it in its cache slot; then writes the slot's sector to the
+// disk (IsThrough) or advances by AdvanceAmount.
+static tIORes AccessDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pReadTo,
+                             const tFATDirectoryEntry* pWritten, int AdvanceAmount, int IsThrough) {
   tCacheEntry* pSlot;
   const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot);
   if (Res != ior_OK) return Res;
-  *EntryInSlot(pSlot, pReadDirState) = *pDirEntry;
-  Cache_SetIsDirty(pSlot);
-  // An entry that names clusters may name some of a pending FAT change
-  // (which ones is not known here): then the sector goes after the FAT. A
-  // deleted or emptied entry, or a long-name part, names none.
-  const int IsNamingClusters = pDirEntry->Name[0] != 0x00 && pDirEntry->Name[0] != 0xE5 &&
-                               pDirEntry->Attribute != 0x0F &&
-                               (pDirEntry->FirstClusterHiWord | pDirEntry->FirstClusterLoWord) != 0;
-  if (IsNamingClusters && IsAnyFATWindowDirty(pFATFS, pReadDirState->DiskNo))
-    ImageOf(pSlot)->IsAfterFATWindows = 1;
-  if (IsThrough) return FlushSlot(pSlot);
+  tFATDirectoryEntry* pEntry = EntryInSlot(pSlot, pReadDirState);
+  if (pReadTo) {
+    *pReadTo = *pEntry;
+  } else {
+    *pEntry = *pWritten;
+    Cache_SetIsDirty(pSlot);
+    // An entry that names clusters may name some of a pending FAT change
+    // (which ones is not known here): then the sector goes after the FAT. A
+    // deleted or emptied entry, or a long-name part, names none.
+    const int IsNamingClusters = pWritten->Name[0] != 0x00 && pWritten->Name[0] != 0xE5 &&
+                                 pWritten->Attribute != 0x0F &&
+                                 (pWritten->FirstClusterHiWord | pWritten->FirstClusterLoWord) != 0;
+    if (IsNamingClusters && IsAnyFATWindowDirty(pFATFS, pReadDirState->DiskNo))
+      ImageOf(pSlot)->IsAfterFATWindows = 1;
+    if (IsThrough) return FlushSlot(pSlot);
+  }
   return AdvanceDirPosition(pFATFS, pReadDirState, AdvanceAmount);
+}
+
+tIORes ReadDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pDirEntry, int AdvanceAmount) {
+  return AccessDirEntry(pFATFS, pReadDirState, pDirEntry, nullptr, AdvanceAmount, 0);
 }
 
 tIORes WriteDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry,
                      int AdvanceAmount) {
-  return ChangeDirEntry(pFATFS, pReadDirState, pDirEntry, AdvanceAmount, 0);
+  return AccessDirEntry(pFATFS, pReadDirState, nullptr, pDirEntry, AdvanceAmount, 0);
 }
 
 tIORes FlushDirEntrySector(tFATFS* pFATFS, tReadDirState* pReadDirState) {
@@ -322,7 +326,7 @@ tIORes FlushDirEntrySector(tFATFS* pFATFS, tReadDirState* pReadDirState) {
 }
 
 tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const tFATDirectoryEntry* pDirEntry) {
-  return ChangeDirEntry(pFATFS, pReadDirState, pDirEntry, 0, 1);
+  return AccessDirEntry(pFATFS, pReadDirState, nullptr, pDirEntry, 0, 1);
 }
 
 // ---------------------------------------------------------------- new entries

@@ -149,10 +149,8 @@ static tIORes MakeDir(tFATFS* pFATFS, const char* pPath, tModeT mode) {
   if (!_8Dot3NameToDirEntryName(Found.pLastNamePart, pEntry, 1)) return ior_BAD_NAME;
 
   const uint8 DiskNo = Found.DiskNo;
-  uint32 ClusterNo;
-  Res = FindNextFreeFATEntry(pFATFS, DiskNo, &ClusterNo);
-  if (Res != ior_OK) return Res;
-  Res = SetFATEntry(pFATFS, DiskNo, ClusterNo, GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType));
+  uint32 ClusterNo = 0;
+  Res = GrowClusterChain(pFATFS, DiskNo, &ClusterNo, nullptr, 1);  // a chain of its own
   if (Res != ior_OK) return Res;
 
   // The lookup left the entry zero but for the name.
