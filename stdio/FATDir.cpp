@@ -24,7 +24,7 @@ static tIORes TransferImage(tDirImage* pImage, int IsWrite) {
   if (ClusterNo == 0) {
     SectorsCount = GetRootDirSectorsCount(&pDisk->BPB);
   } else {
-    if (ClusterNo < 2 || ClusterNo > pDisk->ClustersCount + 1) return ior_FS_DAMAGED;
+    if (ClusterNo - 2 >= pDisk->ClustersCount) return ior_FS_DAMAGED;  // not 2 to ClustersCount + 1
     SectorsCount = pDisk->BPB.BPB1.SectorsPerCluster;
     LBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
   }
@@ -261,16 +261,13 @@ tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDir
     const tFATDirectoryEntry* pEntry = EntryInSlot(pSlot, pReadDirState);
     // The same steps as entry by entry, without a fetch for each: only a
     // floppy's medium may change between two entries of a sector.
-    const uint32 LastPosition = pFATFS->aLogicDisks[pReadDirState->DiskNo].IsFloppy
-                                    ? pReadDirState->SectorPosition
-                                    : SectorSize - sizeof(tFATDirectoryEntry);
-    uint32 Position = pReadDirState->SectorPosition;
+    const int IsFloppy = pFATFS->aLogicDisks[pReadDirState->DiskNo].IsFloppy;
     int IsFound;
-    while (!(IsFound = IsWanted(pEntry, pContext)) && Position != LastPosition) {
-      Position += sizeof(tFATDirectoryEntry);
+    while (!(IsFound = IsWanted(pEntry, pContext)) && !IsFloppy &&
+           pReadDirState->SectorPosition != SectorSize - sizeof(tFATDirectoryEntry)) {
+      pReadDirState->SectorPosition += sizeof(tFATDirectoryEntry);
       pEntry++;
     }
-    pReadDirState->SectorPosition = uint16(Position);
     *pDirEntry = *pEntry;
     Res = AdvanceDirPosition(pFATFS, pReadDirState, 1);
     if (Res != ior_OK || IsFound) return Res;
@@ -280,6 +277,11 @@ tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDir
 // Writes the slot's sector to the disk when it holds changes.
 [[gnu::noinline]] static tIORes FlushSlot(tCacheEntry* pSlot) {
   return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
+}
+
+// A slot a new entry may take: the end marker or a deleted entry.
+static int IsFreeSlot(const tFATDirectoryEntry* pEntry, const void*) {
+  return pEntry->Name[0] == 0x00 || pEntry->Name[0] == 0xE5;
 }
 
 // Copies the entry under the cursor to *pReadTo or, without pReadTo,
@@ -299,8 +301,7 @@ static tIORes AccessDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATD
     // An entry that names clusters may name some of a pending FAT change
     // (which ones is not known here): then the sector goes after the FAT. A
     // deleted or emptied entry, or a long-name part, names none.
-    const int IsNamingClusters = pWritten->Name[0] != 0x00 && pWritten->Name[0] != 0xE5 &&
-                                 pWritten->Attribute != 0x0F &&
+    const int IsNamingClusters = !IsFreeSlot(pWritten, nullptr) && pWritten->Attribute != 0x0F &&
                                  (pWritten->FirstClusterHiWord | pWritten->FirstClusterLoWord) != 0;
     if (IsNamingClusters && IsAnyFATWindowDirty(pFATFS, pReadDirState->DiskNo))
       ImageOf(pSlot)->IsAfterFATWindows = 1;
@@ -371,11 +372,6 @@ static tIORes AppendDirCluster(tFATFS* pFATFS, uint8 DiskNo, tReadDirState* pRea
   SetCursorOnCluster(pReadDirState, NewClusterNo);
   pReadDirState->CurClusterOrdinalNo++;
   return ior_OK;
-}
-
-// A slot a new entry may take: the end marker or a deleted entry.
-static int IsFreeSlot(const tFATDirectoryEntry* pEntry, const void*) {
-  return pEntry->Name[0] == 0x00 || pEntry->Name[0] == 0xE5;
 }
 
 tIORes PlaceNewDirEntry(tFATFS* pFATFS, uint8 DiskNo, const tFATDirectoryEntry* pDirEntry,

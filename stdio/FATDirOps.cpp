@@ -45,7 +45,7 @@ int FAT_rewinddir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) 
 
 // A listing's test: an entry to list (neither deleted nor a long-name
 // part), or the end marker.
-static int IsListedOrEnd(const tFATDirectoryEntry* pEntry, const void*) {
+[[gnu::noinline]] static int IsListedOrEnd(const tFATDirectoryEntry* pEntry, const void*) {
   return pEntry->Name[0] == 0x00 || (pEntry->Name[0] != DeletedMark && pEntry->Attribute != dea_LONG_NAME);
 }
 
@@ -182,8 +182,8 @@ int FAT_mkdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tModeT mode) {
 // The emptiness test's walk: an entry that is neither a dot entry, deleted
 // nor a long-name part, or the end marker.
 static int IsContentOrEnd(const tFATDirectoryEntry* pEntry, const void*) {
-  const uint8 First = pEntry->Name[0];
-  return First == 0x00 || (First != '.' && First != DeletedMark && pEntry->Attribute != dea_LONG_NAME);
+  if (pEntry->Name[0] == '.') return 0;
+  return IsListedOrEnd(pEntry, nullptr);
 }
 
 static tIORes CheckDirEmpty(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
