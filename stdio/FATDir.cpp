@@ -72,21 +72,24 @@ static int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   return Res == ior_OK;
 }
 
-int DirImageFlush(tCacheEntry* pCacheEntry) {
-  if (!pCacheEntry->IsDirty) return 1;
-  tDirImage* pImage = ImageOf(pCacheEntry);
+// Writes the slot's sector to the disk when it holds changes.
+static tIORes FlushSlot(tCacheEntry* pSlot) {
+  if (!pSlot->IsDirty) return ior_OK;
+  tDirImage* pImage = ImageOf(pSlot);
   // An entry that names new clusters goes to the disk after their FAT
   // entries, on every path that writes the sector (flush or eviction): a
   // crash in between leaves clusters lost, never an entry naming clusters
   // the disk calls free.
   tIORes Res = pImage->IsAfterFATWindows ? FlushFATWindowsOfDisk(pImage->pFATFS, pImage->DiskNo) : ior_OK;
   if (Res == ior_OK) Res = TransferImage(pImage, 1);
-  Cache_SetErrorCode(pCacheEntry, Res);
-  if (Res != ior_OK) return 0;  // stays dirty for the next flush
-  Cache_ResetIsDirty(pCacheEntry);
+  Cache_SetErrorCode(pSlot, Res);
+  if (Res != ior_OK) return Res;  // stays dirty for the next flush
+  Cache_ResetIsDirty(pSlot);
   pImage->IsAfterFATWindows = 0;
-  return 1;
+  return ior_OK;
 }
+
+int DirImageFlush(tCacheEntry* pCacheEntry) { return FlushSlot(pCacheEntry) == ior_OK; }
 
 void ForgetDirSectorsOfCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo) {
   for (int i = 0; i < DirCacheSlotsCount; i++) {
@@ -236,7 +239,7 @@ static tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState
 // Fetches the cursor's sector for the entry reads and writes and records
 // the outcome in the cursor; *ppSlot receives the slot. ior_NOT_FOUND (not
 // recorded) past the end of the directory.
-static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppSlot) {
+[[gnu::noinline]] static tIORes FetchEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppSlot) {
   if (pReadDirState->IsEndReached) return ior_NOT_FOUND;
   tIORes Res = ReadDirFindCacheEntry(pFATFS, pReadDirState, ppSlot);
   if (Res == ior_OK && (pReadDirState->SectorPosition >= SectorSize ||
@@ -272,11 +275,6 @@ tIORes ReadDirEntriesUntil(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDir
     Res = AdvanceDirPosition(pFATFS, pReadDirState, 1);
     if (Res != ior_OK || IsFound) return Res;
   }
-}
-
-// Writes the slot's sector to the disk when it holds changes.
-[[gnu::noinline]] static tIORes FlushSlot(tCacheEntry* pSlot) {
-  return DirImageFlush(pSlot) ? ior_OK : tIORes(Cache_GetErrorCode(pSlot));
 }
 
 // A slot a new entry may take: the end marker or a deleted entry.
