@@ -224,7 +224,7 @@ static tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState
   }
 
   tDirImageReuseInfo Key = {pReadDirState->DiskNo, pReadDirState->CurrentClusterNo, pReadDirState->CurrentSectorNo};
-  int FlushErrorCode = ior_OK;
+  int FlushErrorCode;  // set when no slot comes back
   tCacheEntry* pSlot = Cache_FindEntryForUse(pFATFS->aDirCacheEntries, DirCacheSlotsCount, &Key, DirImageRefill,
                                              DirImageFlush, DirImageIsReusable, &FlushErrorCode);
   if (!pSlot) return tIORes(FlushErrorCode);

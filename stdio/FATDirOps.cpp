@@ -45,7 +45,7 @@ int FAT_rewinddir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState) 
 
 // A listing's test: an entry to list (neither deleted nor a long-name
 // part), or the end marker.
-[[gnu::noinline]] static int IsListedOrEnd(const tFATDirectoryEntry* pEntry, const void*) {
+static int IsListedOrEnd(const tFATDirectoryEntry* pEntry, const void*) {
   return pEntry->Name[0] == 0x00 || (pEntry->Name[0] != DeletedMark && pEntry->Attribute != dea_LONG_NAME);
 }
 
