@@ -54,20 +54,19 @@ static int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   // Another valid slot with this sector failed its medium check for a reason
   // other than a change of medium. A second copy could be changed and
   // written back over the first one's changes, so it is never loaded.
+  tIORes Res = ior_OK;
   for (int i = 0; i < DirCacheSlotsCount; i++) {
     tCacheEntry* pOther = &pImage->pFATFS->aDirCacheEntries[i];
-    if (pOther != pCacheEntry && pOther->IsValid && IsSameSector(ImageOf(pOther), pKey)) {
-      Cache_SetErrorCode(pCacheEntry, ior_ERR_IO);
-      return 0;
-    }
+    if (pOther != pCacheEntry && pOther->IsValid && IsSameSector(ImageOf(pOther), pKey)) Res = ior_ERR_IO;
   }
-
-  pImage->DiskNo = pKey->DiskNo;
-  pImage->CurrentClusterNo = pKey->CurrentClusterNo;
-  pImage->CurrentSectorNo = pKey->CurrentSectorNo;
-  pImage->IsAfterFATWindows = 0;  // nothing changed in it yet
-  tIORes Res = EnsureDiskValid(pImage->pFATFS, uint8(pImage->DiskNo));
-  if (Res == ior_OK) Res = TransferImage(pImage, 0);
+  if (Res == ior_OK) {
+    pImage->DiskNo = pKey->DiskNo;
+    pImage->CurrentClusterNo = pKey->CurrentClusterNo;
+    pImage->CurrentSectorNo = pKey->CurrentSectorNo;
+    pImage->IsAfterFATWindows = 0;  // nothing changed in it yet
+    Res = EnsureDiskValid(pImage->pFATFS, uint8(pImage->DiskNo));
+    if (Res == ior_OK) Res = TransferImage(pImage, 0);
+  }
   Cache_SetErrorCode(pCacheEntry, Res);
   return Res == ior_OK;
 }
