@@ -11,7 +11,7 @@ namespace lorvex {
 
 static tDirImage* ImageOf(tCacheEntry* pCacheEntry) { return static_cast<tDirImage*>(pCacheEntry->pAttachedData); }
 
-// ---------------------------------------------------------------- sector addresses
+// ---------------------------------------------------------------- sector transfers
 
 // Reads (IsWrite 0) or writes the slot's sector; ior_FS_DAMAGED for a
 // position outside the fixed root region or the volume's clusters.
@@ -110,25 +110,6 @@ void InitReadDirState(tFATFS* pFATFS, tReadDirState* pReadDirState, uint8 DiskNo
   if (DirCluster == 0 && pDisk->FATType == ft_FAT32) DirCluster = pDisk->BPB.BPB2.FAT32.RootDirectoryClusterNo;
   pReadDirState->CurrentClusterNo = DirCluster;
   pReadDirState->CycleMarkClusterNo = DirCluster;
-}
-
-// Sets the cursor on the first entry of ClusterNo.
-[[gnu::noinline]] static void SetCursorOnCluster(tReadDirState* pReadDirState, uint32 ClusterNo) {
-  pReadDirState->CurrentClusterNo = ClusterNo;
-  pReadDirState->CurrentSectorNo = 0;
-  pReadDirState->SectorPosition = 0;
-  pReadDirState->IsEndReached = 0;
-}
-
-tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint8* pSector) {
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  const uint32 FirstLBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
-  for (uint32 i = 0; i < pDisk->BPB.BPB1.SectorsPerCluster; i++) {
-    const tIORes Res = DiskWriteSectorLBA(pFATFS, DiskNo, FirstLBA + i, 1, pSector);
-    if (Res != ior_OK) return Res;
-    __builtin_memset(pSector, 0, 2 * sizeof(tFATDirectoryEntry));
-  }
-  return ior_OK;
 }
 
 // One entry forward; see AdvanceDirPosition. The cursor changes only where
@@ -328,6 +309,26 @@ tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const 
 }
 
 // ---------------------------------------------------------------- new entries
+
+// Sets the cursor on the first entry of ClusterNo.
+[[gnu::noinline]] static void SetCursorOnCluster(tReadDirState* pReadDirState, uint32 ClusterNo) {
+  pReadDirState->CurrentClusterNo = ClusterNo;
+  pReadDirState->CurrentSectorNo = 0;
+  pReadDirState->SectorPosition = 0;
+  pReadDirState->IsEndReached = 0;
+}
+
+tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint8* pSector) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const uint32 FirstLBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
+  const uint32 EndLBA = FirstLBA + pDisk->BPB.BPB1.SectorsPerCluster;
+  for (uint32 LBA = FirstLBA; LBA != EndLBA; LBA++) {
+    const tIORes Res = DiskWriteSectorLBA(pFATFS, DiskNo, LBA, 1, pSector);
+    if (Res != ior_OK) return Res;
+    __builtin_memset(pSector, 0, 2 * sizeof(tFATDirectoryEntry));
+  }
+  return ior_OK;
+}
 
 // Writes zeros over every sector of ClusterNo, straight to the disk. The
 // zeros are those of the directory slot that takes the cluster's first
