@@ -13,9 +13,10 @@ static tDirImage* ImageOf(tCacheEntry* pCacheEntry) { return static_cast<tDirIma
 
 // ---------------------------------------------------------------- sector transfers
 
-// Reads (IsWrite 0) or writes the slot's sector; ior_FS_DAMAGED for a
-// position outside the fixed root region or the volume's clusters.
-static tIORes TransferImage(tDirImage* pImage, int IsWrite) {
+// Reads or writes the slot's sector with DiskReadSectorLBA or
+// DiskWriteSectorLBA; ior_FS_DAMAGED for a position outside the fixed root
+// region or the volume's clusters.
+static tIORes TransferImage(tDirImage* pImage, decltype(&DiskReadSectorLBA) pTransfer) {
   const tLogicDisk* pDisk = &pImage->pFATFS->aLogicDisks[pImage->DiskNo];
   const uint32 ClusterNo = pImage->CurrentClusterNo;
   const uint32 SectorNo = pImage->CurrentSectorNo;
@@ -29,8 +30,7 @@ static tIORes TransferImage(tDirImage* pImage, int IsWrite) {
     LBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
   }
   if (SectorNo >= SectorsCount) return ior_FS_DAMAGED;
-  return (IsWrite ? DiskWriteSectorLBA : DiskReadSectorLBA)(pImage->pFATFS, uint8(pImage->DiskNo), LBA + SectorNo,
-                                                            1, pImage->aSector);
+  return pTransfer(pImage->pFATFS, uint8(pImage->DiskNo), LBA + SectorNo, 1, pImage->aSector);
 }
 
 // ---------------------------------------------------------------- cache callbacks
@@ -65,7 +65,7 @@ static int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
     pImage->CurrentSectorNo = pKey->CurrentSectorNo;
     pImage->IsAfterFATWindows = 0;  // nothing changed in it yet
     Res = EnsureDiskValid(pImage->pFATFS, uint8(pImage->DiskNo));
-    if (Res == ior_OK) Res = TransferImage(pImage, 0);
+    if (Res == ior_OK) Res = TransferImage(pImage, DiskReadSectorLBA);
   }
   Cache_SetErrorCode(pCacheEntry, Res);
   return Res == ior_OK;
@@ -80,7 +80,7 @@ static tIORes FlushSlot(tCacheEntry* pSlot) {
   // crash in between leaves clusters lost, never an entry naming clusters
   // the disk calls free.
   tIORes Res = pImage->IsAfterFATWindows ? FlushFATWindowsOfDisk(pImage->pFATFS, pImage->DiskNo) : ior_OK;
-  if (Res == ior_OK) Res = TransferImage(pImage, 1);
+  if (Res == ior_OK) Res = TransferImage(pImage, DiskWriteSectorLBA);
   Cache_SetErrorCode(pSlot, Res);
   if (Res != ior_OK) return Res;  // stays dirty for the next flush
   Cache_ResetIsDirty(pSlot);
