@@ -203,8 +203,8 @@ static tIORes RemoveDir(tFATFS* pFATFS, const char* pPath) {
 
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
   const uint32 FirstDirCluster = FirstClusterOf(&Found.DirEntry);
-  if (IsRootDirCluster(&pDisk->BPB, FirstDirCluster) || FirstDirCluster == pDisk->CurrentDirClusterNo ||
-      (Found.DirEntry.Attribute & dea_READ_ONLY))
+  if ((Found.DirEntry.Attribute & dea_READ_ONLY) || FirstDirCluster == pDisk->CurrentDirClusterNo ||
+      IsRootDirCluster(&pDisk->BPB, FirstDirCluster))
     return ior_PROHIBITED;
   Res = CheckDirEmpty(pFATFS, Found.DiskNo, FirstDirCluster);
   if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, &Found);
