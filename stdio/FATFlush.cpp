@@ -24,11 +24,11 @@ static tIORes FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCou
 
 // Reads or writes (pTransfer) sector SectorNo of the volume on DiskNo, one
 // the mounted volume's transfers never reach (no parameter block is passed):
-// 1 when it succeeded.
-static int TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSectorLBAFxn pTransfer,
+// ior_OK when it succeeded.
+[[gnu::noinline]] static tIORes TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSectorLBAFxn pTransfer,
                                 uint32 SectorNo, tFAT32FSInfoSector* pSector) {
   return pTransfer(pFATFS, nullptr, pDisk->DiskLocation.BIOSDrive,
-                   pDisk->DiskLocation.PartitionEntry.StartSectorLBA + SectorNo, 1, pSector) == ior_OK;
+                   pDisk->DiskLocation.PartitionEntry.StartSectorLBA + SectorNo, 1, pSector);
 }
 
 // Refreshes the FSInfo sector (and its backup) of FAT32 disk DiskNo with the
@@ -42,7 +42,7 @@ static int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
   const uint32 BackupBootSectorNo = pDisk->BPB.BPB2.FAT32.BackupBootSectorNo;
 
   tFAT32FSInfoSector FSInfo;
-  if (!TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, FSInfoSectorNo, &FSInfo) ||
+  if (TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, FSInfoSectorNo, &FSInfo) != ior_OK ||
       !IsFSInfoSectorValid(&FSInfo))
     return 0;
 
@@ -59,9 +59,10 @@ static int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
   if (FreeRes != ior_OK && FreeRes != ior_NO_SPACE) IsOk = 0;
   FSInfo.LastKnownFreeClusterCount = FreeCount;
 
-  if (!TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, FSInfoSectorNo, &FSInfo)) IsOk = 0;
+  if (TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, FSInfoSectorNo, &FSInfo) != ior_OK) IsOk = 0;
   if (BackupBootSectorNo != 0 &&
-      !TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, BackupBootSectorNo + FSInfoSectorNo, &FSInfo))
+      TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, BackupBootSectorNo + FSInfoSectorNo, &FSInfo) !=
+          ior_OK)
     IsOk = 0;
   return IsOk;
 }
