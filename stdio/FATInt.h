@@ -64,6 +64,8 @@ inline constexpr uint8 MaxSectorsPerTransfer = 3;
 // when the medium counts as unchanged. A changed floppy is remounted (which
 // drops its slots); a check that fails otherwise counts in MiscErrorsCount.
 int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo);
+// Stamps a floppy's access time with the current time; a hard disk keeps none.
+void StampFloppyAccess(tFATFS* pFATFS, tLogicDisk* pDisk);
 
 // ---------------------------------------------------------------- FAT windows
 

@@ -18,13 +18,17 @@ tIORes MountDisk(tFATFS* pFATFS, uint8 DiskNo) {
   return Res;
 }
 
+void StampFloppyAccess(tFATFS* pFATFS, tLogicDisk* pDisk) {
+  if (pDisk->IsFloppy) (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
+}
+
 // Counts a failed transfer, or restamps a floppy's access time after a good
 // one. (Out of line: the PC build's inlined copies cost more than the calls.)
 [[gnu::noinline]] static void RecordTransfer(tFATFS* pFATFS, tLogicDisk* pDisk, tIORes Res) {
   if (Res != ior_OK)
     pDisk->MiscErrorsCount++;
-  else if (pDisk->IsFloppy)
-    (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
+  else
+    StampFloppyAccess(pFATFS, pDisk);
 }
 
 // Forgets what is cached of the disk's medium and mounts the new one.
@@ -103,7 +107,7 @@ tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 Sector
   const tIORes Res = pFATFS->pReadSectorLBA(pFATFS, &pDisk->BPB, pDisk->DiskLocation.BIOSDrive, 0, 1, &BootSector);
   if (Res != ior_OK) return Res;
   if (GetVolumeSerialNumber(&BootSector.BPB) != GetVolumeSerialNumber(&pDisk->BPB)) return ior_ERR_MEDIA_CHANGED;
-  (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
+  StampFloppyAccess(pFATFS, pDisk);
   return ior_OK;
 }
 
