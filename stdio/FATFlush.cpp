@@ -22,15 +22,6 @@ static tIORes FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCou
   return Res;
 }
 
-// Reads or writes (pTransfer) sector SectorNo of the volume on DiskNo, one
-// the mounted volume's transfers never reach (no parameter block is passed):
-// ior_OK when it succeeded.
-[[gnu::noinline]] static tIORes TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSectorLBAFxn pTransfer,
-                                uint32 SectorNo, tFAT32FSInfoSector* pSector) {
-  return pTransfer(pFATFS, nullptr, pDisk->DiskLocation.BIOSDrive,
-                   pDisk->DiskLocation.PartitionEntry.StartSectorLBA + SectorNo, 1, pSector);
-}
-
 // Refreshes the FSInfo sector (and its backup) of FAT32 disk DiskNo with the
 // lowest free cluster and the free-cluster count, both taken from the cached
 // FAT so that they describe what the following write-back puts on disk.

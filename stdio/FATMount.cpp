@@ -52,16 +52,14 @@ static int ReadTableSector(tFATFS* pFATFS, uint8 Drive, uint32 LBA, tPartitionSe
 // 1 for a BIOS drive that is a hard disk and exists.
 static int IsHardDisk(tFATFS* pFATFS, uint8 Drive) { return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive); }
 
-// 1 for a hard disk that exists and whose MBR can be read; the MBR is left in *pMBR.
-static int ReadHardDiskMBR(tFATFS* pFATFS, uint8 Drive, tPartitionSector* pMBR) {
-  return IsHardDisk(pFATFS, Drive) && ReadTableSector(pFATFS, Drive, 0, pMBR);
-}
-
-// Pass 2: the logical partitions of the extended chain, in chain order.
-// Starts in an extended boot record are relative to the record itself, links
-// to the next record relative to the first extended partition. Returns 0 when
-// the partition slots are full.
-static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
+// One pass over a disk's partition tables (see the top of the file):
+// pass 1 takes the boot partition from the MBR, the active primary FAT
+// partition, else the first one; pass 2 the logical partitions of the
+// extended chain, in chain order; pass 3 every primary FAT partition of the
+// MBR not taken yet, in table order. Starts in an extended boot record are
+// relative to the record itself, links to the next record relative to the
+// first extended partition. Returns 0 when the partition slots are full.
+static int AddPartitions(tFATFS* pFATFS, uint8 Drive, int Pass) {
   if (!IsHardDisk(pFATFS, Drive)) return 1;
   tPartitionSector Table;
   uint32 aVisited[MaxTableSectorsPerDisk];
@@ -76,12 +74,22 @@ static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
 
     if (!ReadTableSector(pFATFS, Drive, TableLBA, &Table)) return 1;
     const tPartitionEntry* pLink = nullptr;  // the first extended entry
+    // Pass 1: the first primary FAT partition until an active one turns up.
+    const tPartitionEntry* pBoot = nullptr;
     for (tPartitionEntry& Entry : Table.aPartitions) {
       if (IsExtendedPartition(Entry.PartitionType) && !pLink) pLink = &Entry;
-      if (FirstExtendedLBA == 0 || !IsPrimaryPartition(Entry.PartitionType)) continue;
-      Entry.StartSectorLBA += TableLBA;  // made absolute in the sector's copy
-      if (!AddDiskPartition(pFATFS, Drive, &Entry)) return 0;
+      if (!IsPrimaryPartition(Entry.PartitionType)) continue;
+      if (FirstExtendedLBA != 0) {  // pass 2 in an extended boot record
+        Entry.StartSectorLBA += TableLBA;  // made absolute in the sector's copy
+        if (!AddDiskPartition(pFATFS, Drive, &Entry)) return 0;
+      } else if (Pass == 1) {
+        if (!pBoot || (Entry.PartitionStatus == 0x80 && pBoot->PartitionStatus != 0x80)) pBoot = &Entry;
+      } else if (Pass == 3 && !IsPartitionAlreadyAdded(pFATFS, Drive, &Entry) &&
+                 !AddDiskPartition(pFATFS, Drive, &Entry)) {
+        return 0;
+      }
     }
+    if (Pass != 2) return pBoot ? AddDiskPartition(pFATFS, Drive, pBoot) : 1;  // the MBR is all
     if (!pLink) return 1;
     if (FirstExtendedLBA == 0)
       FirstExtendedLBA = TableLBA = pLink->StartSectorLBA;
@@ -90,32 +98,10 @@ static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
   }
 }
 
-// Pass 1 (IsBootPass) takes the active primary FAT partition, else the first
-// one; pass 3 every primary FAT partition not taken yet, in table order.
-// Returns 0 when the partition slots are full.
-static int AddPrimaryPartitions(tFATFS* pFATFS, uint8 Drive, int IsBootPass) {
-  tPartitionSector MBR;
-  if (!ReadHardDiskMBR(pFATFS, Drive, &MBR)) return 1;
-  // The first primary FAT partition is taken until an active one turns up.
-  const tPartitionEntry* pChosen = nullptr;
-  for (const tPartitionEntry& Entry : MBR.aPartitions) {
-    if (!IsPrimaryPartition(Entry.PartitionType)) continue;
-    if (IsBootPass) {
-      if (!pChosen || (Entry.PartitionStatus == 0x80 && pChosen->PartitionStatus != 0x80)) pChosen = &Entry;
-    } else if (!IsPartitionAlreadyAdded(pFATFS, Drive, &Entry) && !AddDiskPartition(pFATFS, Drive, &Entry)) {
-      return 0;
-    }
-  }
-  return pChosen ? AddDiskPartition(pFATFS, Drive, pChosen) : 1;
-}
-
 static void DiscoverPartitions(tFATFS* pFATFS, const uint8* pDrives, uint DrivesCount) {
   for (int Pass = 1; Pass <= 3; Pass++)
-    for (uint i = 0; i < DrivesCount; i++) {
-      const int IsRoomLeft = Pass == 2 ? AddLogicalPartitions(pFATFS, pDrives[i])
-                                       : AddPrimaryPartitions(pFATFS, pDrives[i], Pass == 1);
-      if (!IsRoomLeft) return;  // all partition slots taken
-    }
+    for (uint i = 0; i < DrivesCount; i++)
+      if (!AddPartitions(pFATFS, pDrives[i], Pass)) return;  // all partition slots taken
 }
 
 // ---------------------------------------------------------------- FAT_Init
@@ -279,12 +265,16 @@ void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB
 
 // ---------------------------------------------------------------- InitDisk
 
+tIORes TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSectorLBAFxn pTransfer, uint32 SectorNo,
+                            void* pSector) {
+  return pTransfer(pFATFS, nullptr, pDisk->DiskLocation.BIOSDrive,
+                   pDisk->DiskLocation.PartitionEntry.StartSectorLBA + SectorNo, 1, pSector);
+}
+
 tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   pDisk->IsValid = 0;
-  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
-  const uint32 VolumeLBA = pDisk->DiskLocation.PartitionEntry.StartSectorLBA;
 
   // One sector buffer serves both reads: the parameter block is copied into
   // the disk record before the FSInfo sector is read.
@@ -292,14 +282,14 @@ tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
     tFATBootSector Boot;
     tFAT32FSInfoSector FSInfo;
   } Sector;
-  tIORes Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA, 1, &Sector);
+  tIORes Res = TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, 0, &Sector);
   if (Res != ior_OK) return Res;
   if (Sector.Boot.Signature0xAA55 != BootSignature) return ior_FS_DAMAGED;
   InitDiskFromBPB(pFATFS, pDisk, &Sector.Boot.BPB);
   if (!pDisk->IsValid) return ior_FS_DAMAGED;
   if (pDisk->FATType != ft_FAT32) return ior_OK;
 
-  Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + pDisk->BPB.BPB2.FAT32.FSInfoSectorNo, 1, &Sector);
+  Res = TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, pDisk->BPB.BPB2.FAT32.FSInfoSectorNo, &Sector);
   if (Res != ior_OK) {
     pDisk->IsValid = 0;
     return Res;

@@ -67,9 +67,10 @@ static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint8 Secto
 static tIORes TransferSectors(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf, int IsWrite) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  // A write never mounts: nothing reaches a medium that has not been
-  // validated since it was found changed.
-  tIORes Res = IsWrite ? (pDisk->IsValid ? ior_OK : ior_ERR_MEDIA_CHANGED) : EnsureDiskValid(pFATFS, DiskNo);
+  // A write never mounts (a valid disk is not mounted again): nothing
+  // reaches a medium that has not been validated since it was found changed.
+  if (IsWrite && !pDisk->IsValid) return ior_ERR_MEDIA_CHANGED;
+  tIORes Res = EnsureDiskValid(pFATFS, DiskNo);
   if (Res != ior_OK) return Res;
   if (IsWrite) Res = CheckFloppyKept(pFATFS, DiskNo);
   if (Res == ior_OK) {
