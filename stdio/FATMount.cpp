@@ -158,12 +158,14 @@ int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDr
     CurrentDiskNo = FATBootDiskHint;
   pFATFS->CurrentLogicDiskNo = CurrentDiskNo;
 
+  // The memset left every cache slot as Cache_InitEntry does (not valid,
+  // clean, no history, no error code): each only needs its image attached.
   static_assert(FATCacheSlotsCount == DirCacheSlotsCount);
   for (int i = 0; i < FATCacheSlotsCount; i++) {
     pFATFS->aFATImages[i].pFATFS = pFATFS;
-    Cache_InitEntry(&pFATFS->aFATCacheEntries[i], &pFATFS->aFATImages[i]);
+    pFATFS->aFATCacheEntries[i].pAttachedData = &pFATFS->aFATImages[i];
     pFATFS->aDirImages[i].pFATFS = pFATFS;
-    Cache_InitEntry(&pFATFS->aDirCacheEntries[i], &pFATFS->aDirImages[i]);
+    pFATFS->aDirCacheEntries[i].pAttachedData = &pFATFS->aDirImages[i];
   }
   return CurrentDiskNo >= 0;
 }

@@ -47,8 +47,8 @@ static tIORes CheckFloppyKept(tFATFS* pFATFS, uint8 DiskNo) {
 int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const tIORes Res = CheckFloppyChange(pFATFS, DiskNo);
-  if (Res == ior_ERR_MEDIA_CHANGED) OnDiskMediaChanged(pFATFS, pDisk);
   if (Res == ior_OK) return 1;
+  if (Res == ior_ERR_MEDIA_CHANGED) OnDiskMediaChanged(pFATFS, pDisk);
   pDisk->MiscErrorsCount++;
   return 0;
 }
