@@ -29,9 +29,9 @@ void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB
 int AddDiskPartition(tFATFS* pFATFS, uint8 BIOSDrive, const tPartitionEntry* pPartitionEntry);
 // 1 when a partition slot already holds this entry of this drive.
 int IsPartitionAlreadyAdded(tFATFS* pFATFS, uint8 BIOSDrive, const tPartitionEntry* pPartitionEntry);
-// Reads or writes (pTransfer) sector SectorNo of the volume on pDisk, as
-// the mounted volume's transfers never do: without a parameter block, bounds
-// or medium checks. The callback's result.
+// Reads or writes (pTransfer) sector SectorNo of the volume on pDisk
+// directly, as the boot and FSInfo sectors are: no parameter block is
+// passed, and no bounds or medium check is made. The callback's result.
 tIORes TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSectorLBAFxn pTransfer, uint32 SectorNo,
                             void* pSector);
 // Stored when the caller gives no message sink; does nothing.
