@@ -28,8 +28,9 @@ static uint32 FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCou
 // Refreshes the FSInfo sector (and its backup) of FAT32 disk DiskNo with the
 // lowest free cluster and the free-cluster count, both taken from the cached
 // FAT so that they describe what the following write-back puts on disk.
-// 1 when everything succeeded.
-static int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
+// 1 when everything succeeded. (Inlined into its one caller: the PC build's
+// separate copy costs more than the call saves.)
+[[gnu::always_inline]] static inline int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   // Taken now: the FAT accesses below may remount the disk.
   const uint32 FSInfoSectorNo = pDisk->BPB.BPB2.FAT32.FSInfoSectorNo;
