@@ -44,13 +44,13 @@ void DummyMessageLog(tFATFS*, const char*, ...) {}
 // ---------------------------------------------------------------- partition discovery
 
 // Reads a partition table sector; 1 when it was read and carries the signature.
-static int ReadTableSector(tFATFS* pFATFS, uint8 Drive, uint32 LBA, tPartitionSector* pSector) {
+static int ReadTableSector(tFATFS* pFATFS, uint Drive, uint32 LBA, tPartitionSector* pSector) {
   return pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, LBA, 1, pSector) == ior_OK &&
          pSector->Signature0xAA55 == BootSignature;
 }
 
 // 1 for a BIOS drive that is a hard disk and exists.
-static int IsHardDisk(tFATFS* pFATFS, uint8 Drive) { return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive); }
+static int IsHardDisk(tFATFS* pFATFS, uint Drive) { return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive); }
 
 // One pass over a disk's partition tables (see the top of the file):
 // pass 1 takes the boot partition from the MBR, the active primary FAT
@@ -59,7 +59,8 @@ static int IsHardDisk(tFATFS* pFATFS, uint8 Drive) { return Drive >= 0x80 && pFA
 // MBR not taken yet, in table order. Starts in an extended boot record are
 // relative to the record itself, links to the next record relative to the
 // first extended partition. Returns 0 when the partition slots are full.
-static int AddPartitions(tFATFS* pFATFS, uint8 Drive, int Pass) {
+// (Here and in its helpers the BIOS drive number is held widened.)
+static int AddPartitions(tFATFS* pFATFS, uint Drive, int Pass) {
   if (!IsHardDisk(pFATFS, Drive)) return 1;
   tPartitionSector Table;
   uint32 aVisited[MaxTableSectorsPerDisk];

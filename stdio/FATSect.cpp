@@ -56,15 +56,16 @@ int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo) {
 // ---------------------------------------------------------------- transfers
 
 // ior_FS_DAMAGED when SectorCount sectors from LBA do not all lie in the volume.
-static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint8 SectorCount) {
+static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint SectorCount) {
   const uint32 Total = GetTotalSectorsCount(&pDisk->BPB);
   if (LBA >= Total || Total - LBA < SectorCount) return ior_FS_DAMAGED;
   return ior_OK;
 }
 
 // Reads (IsWrite 0) or writes sectors of a volume, as described with
-// DiskReadSectorLBA and DiskWriteSectorLBA.
-static tIORes TransferSectors(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf, int IsWrite) {
+// DiskReadSectorLBA and DiskWriteSectorLBA. (SectorCount, a uint8 there, is
+// widened once by the callers rather than at each use.)
+static tIORes TransferSectors(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint SectorCount, void* pBuf, int IsWrite) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   // A write never mounts (a valid disk is not mounted again): nothing
@@ -78,7 +79,7 @@ static tIORes TransferSectors(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 Se
     if (Res != ior_OK) return Res;
     const tpReadSectorLBAFxn pTransfer = IsWrite ? pFATFS->pWriteSectorLBA : pFATFS->pReadSectorLBA;
     Res = pTransfer(pFATFS, &pDisk->BPB, pDisk->DiskLocation.BIOSDrive,
-                    pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA, SectorCount, pBuf);
+                    pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA, uint8(SectorCount), pBuf);
     if (Res == ior_ERR_MEDIA_CHANGED)
       OnDiskMediaChanged(pFATFS, pDisk);
     else if (!IsWrite && CheckFloppyKept(pFATFS, DiskNo) != ior_OK)
