@@ -5,9 +5,9 @@
 namespace lorvex {
 
 // The lowest free cluster of FAT32 disk DiskNo, for FSInfo, or
-// UnknownClusterNo: a full volume (FreeCount 0: not even searched) has no
-// free cluster to name, and a FAT read's failure also clears *pIsOk. The
-// disk's hint is left where a search from cluster 2 leaves it. The search
+// UnknownClusterNo: a full volume (FreeCount 0: not even searched) has none
+// to name, which is no failure of the flush; a failed FAT read also clears
+// *pIsOk. The disk's hint is left where a search from cluster 2 leaves it. The search
 // starts at the first cluster that may be free (none below it is), which
 // then becomes the cluster found: a flush with nothing changed since the
 // last one finds it at once, in a window still cached.

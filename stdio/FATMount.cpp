@@ -23,8 +23,8 @@ int AddDiskPartition(tFATFS* pFATFS, uint8 BIOSDrive, const tPartitionEntry* pPa
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[FloppySlotsCount + pFATFS->LogicDisksCount];
   pFATFS->LogicDisksCount++;
   pDisk->Exists = 1;
-  pDisk->DiskLocation.BIOSDrive = BIOSDrive;
   pDisk->DiskLocation.PartitionEntry = *pPartitionEntry;
+  pDisk->DiskLocation.BIOSDrive = BIOSDrive;
   return 1;
 }
 
