@@ -4,64 +4,55 @@
 
 namespace lorvex {
 
-// The lowest free cluster of FAT32 disk DiskNo, for FSInfo: ior_OK;
-// ior_NO_SPACE on a full volume (FreeCount 0: not even searched); or a FAT
-// read's failure. The disk's hint is left where a search from cluster 2
-// leaves it. The search starts at the first cluster that may be free (none
-// below it is), which then becomes the cluster found: a flush with nothing
-// changed since the last one finds it at once, in a window still cached.
-static tIORes FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCount, uint32* pClusterNo) {
+// The lowest free cluster of FAT32 disk DiskNo, for FSInfo, or
+// UnknownClusterNo: a full volume (FreeCount 0: not even searched) has none
+// to name, which is no failure of the flush; a failed FAT read also clears
+// *pIsOk. The disk's hint is left where a search from cluster 2 leaves it. The search
+// starts at the first cluster that may be free (none below it is), which
+// then becomes the cluster found: a flush with nothing changed since the
+// last one finds it at once, in a window still cached.
+static uint32 FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCount, int* pIsOk) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  uint32 ClusterNo;
   tIORes Res = ior_NO_SPACE;
   if (FreeCount != 0) {
     pDisk->FirstClusterToCheckIfFree = pDisk->FirstClusterThatMayBeFree;
-    Res = FindNextFreeFATEntry(pFATFS, DiskNo, pClusterNo);
+    Res = FindNextFreeFATEntry(pFATFS, DiskNo, &ClusterNo);
   }
-  if (Res == ior_OK) pDisk->FirstClusterThatMayBeFree = *pClusterNo;
-  else pDisk->FirstClusterToCheckIfFree = 2;
-  return Res;
-}
-
-// Reads or writes (pTransfer) sector SectorNo of the volume on DiskNo, one
-// the mounted volume's transfers never reach (no parameter block is passed):
-// 1 when it succeeded.
-static int TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSectorLBAFxn pTransfer,
-                                uint32 SectorNo, tFAT32FSInfoSector* pSector) {
-  return pTransfer(pFATFS, nullptr, pDisk->DiskLocation.BIOSDrive,
-                   pDisk->DiskLocation.PartitionEntry.StartSectorLBA + SectorNo, 1, pSector) == ior_OK;
+  if (Res == ior_OK) return pDisk->FirstClusterThatMayBeFree = ClusterNo;
+  pDisk->FirstClusterToCheckIfFree = 2;
+  if (Res != ior_NO_SPACE) *pIsOk = 0;
+  return UnknownClusterNo;
 }
 
 // Refreshes the FSInfo sector (and its backup) of FAT32 disk DiskNo with the
 // lowest free cluster and the free-cluster count, both taken from the cached
 // FAT so that they describe what the following write-back puts on disk.
-// 1 when everything succeeded.
-static int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
+// 1 when everything succeeded. (Inlined into its one caller: the PC build's
+// separate copy costs more than the call saves.)
+[[gnu::always_inline]] static inline int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   // Taken now: the FAT accesses below may remount the disk.
   const uint32 FSInfoSectorNo = pDisk->BPB.BPB2.FAT32.FSInfoSectorNo;
   const uint32 BackupBootSectorNo = pDisk->BPB.BPB2.FAT32.BackupBootSectorNo;
 
   tFAT32FSInfoSector FSInfo;
-  if (!TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, FSInfoSectorNo, &FSInfo) ||
+  if (TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, FSInfoSectorNo, &FSInfo) != ior_OK ||
       !IsFSInfoSectorValid(&FSInfo))
     return 0;
 
   uint32 FreeCount;
   int IsOk = GetFreeFATEntriesCount(pFATFS, DiskNo, &FreeCount) == ior_OK;
   if (!IsOk) FreeCount = UnknownClusterNo;
-  uint32 Lowest;
   // Without a count (UnknownClusterNo, not 0) the search must tell whether
   // any cluster is free.
-  const tIORes FreeRes = FindLowestFreeCluster(pFATFS, DiskNo, FreeCount, &Lowest);
-  // A full volume has no free cluster to name: "unknown" is the right value
-  // then, and the flush has not failed.
-  FSInfo.FirstClusterToCheckIfFree = FreeRes == ior_OK ? Lowest : UnknownClusterNo;
-  if (FreeRes != ior_OK && FreeRes != ior_NO_SPACE) IsOk = 0;
+  FSInfo.FirstClusterToCheckIfFree = FindLowestFreeCluster(pFATFS, DiskNo, FreeCount, &IsOk);
   FSInfo.LastKnownFreeClusterCount = FreeCount;
 
-  if (!TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, FSInfoSectorNo, &FSInfo)) IsOk = 0;
+  if (TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, FSInfoSectorNo, &FSInfo) != ior_OK) IsOk = 0;
   if (BackupBootSectorNo != 0 &&
-      !TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, BackupBootSectorNo + FSInfoSectorNo, &FSInfo))
+      TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, BackupBootSectorNo + FSInfoSectorNo, &FSInfo) !=
+          ior_OK)
     IsOk = 0;
   return IsOk;
 }

@@ -29,6 +29,11 @@ void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB
 int AddDiskPartition(tFATFS* pFATFS, uint8 BIOSDrive, const tPartitionEntry* pPartitionEntry);
 // 1 when a partition slot already holds this entry of this drive.
 int IsPartitionAlreadyAdded(tFATFS* pFATFS, uint8 BIOSDrive, const tPartitionEntry* pPartitionEntry);
+// Reads or writes (pTransfer) sector SectorNo of the volume on pDisk
+// directly, as the boot and FSInfo sectors are: no parameter block is
+// passed, and no bounds or medium check is made. The callback's result.
+tIORes TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSectorLBAFxn pTransfer, uint32 SectorNo,
+                            void* pSector);
 // Stored when the caller gives no message sink; does nothing.
 void DummyMessageLog(tFATFS* pFATFS, const char* format, ...);
 
@@ -64,6 +69,8 @@ inline constexpr uint8 MaxSectorsPerTransfer = 3;
 // when the medium counts as unchanged. A changed floppy is remounted (which
 // drops its slots); a check that fails otherwise counts in MiscErrorsCount.
 int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo);
+// Stamps a floppy's access time with the current time; a hard disk keeps none.
+void StampFloppyAccess(tFATFS* pFATFS, tLogicDisk* pDisk);
 
 // ---------------------------------------------------------------- FAT windows
 

@@ -44,38 +44,23 @@ void DummyMessageLog(tFATFS*, const char*, ...) {}
 // ---------------------------------------------------------------- partition discovery
 
 // Reads a partition table sector; 1 when it was read and carries the signature.
-static int ReadTableSector(tFATFS* pFATFS, uint8 Drive, uint32 LBA, tPartitionSector* pSector) {
+static int ReadTableSector(tFATFS* pFATFS, uint Drive, uint32 LBA, tPartitionSector* pSector) {
   return pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, LBA, 1, pSector) == ior_OK &&
          pSector->Signature0xAA55 == BootSignature;
 }
 
 // 1 for a BIOS drive that is a hard disk and exists.
-static int IsHardDisk(tFATFS* pFATFS, uint8 Drive) { return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive); }
+static int IsHardDisk(tFATFS* pFATFS, uint Drive) { return Drive >= 0x80 && pFATFS->pDoesDriveExist(pFATFS, Drive); }
 
-// 1 for a hard disk that exists and whose MBR can be read; the MBR is left in *pMBR.
-static int ReadHardDiskMBR(tFATFS* pFATFS, uint8 Drive, tPartitionSector* pMBR) {
-  return IsHardDisk(pFATFS, Drive) && ReadTableSector(pFATFS, Drive, 0, pMBR);
-}
-
-// Pass 1: the active primary FAT partition, else the first primary FAT
-// partition. Returns 0 when the partition slots are full.
-static int AddBootPartition(tFATFS* pFATFS, uint8 Drive) {
-  tPartitionSector MBR;
-  if (!ReadHardDiskMBR(pFATFS, Drive, &MBR)) return 1;
-  // The first primary FAT partition is taken until an active one turns up.
-  const tPartitionEntry* pChosen = nullptr;
-  for (const tPartitionEntry& Entry : MBR.aPartitions)
-    if (IsPrimaryPartition(Entry.PartitionType) &&
-        (!pChosen || (Entry.PartitionStatus == 0x80 && pChosen->PartitionStatus != 0x80)))
-      pChosen = &Entry;
-  return pChosen ? AddDiskPartition(pFATFS, Drive, pChosen) : 1;
-}
-
-// Pass 2: the logical partitions of the extended chain, in chain order.
-// Starts in an extended boot record are relative to the record itself, links
-// to the next record relative to the first extended partition. Returns 0 when
-// the partition slots are full.
-static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
+// One pass over a disk's partition tables (see the top of the file):
+// pass 1 takes the boot partition from the MBR, the active primary FAT
+// partition, else the first one; pass 2 the logical partitions of the
+// extended chain, in chain order; pass 3 every primary FAT partition of the
+// MBR not taken yet, in table order. Starts in an extended boot record are
+// relative to the record itself, links to the next record relative to the
+// first extended partition. Returns 0 when the partition slots are full.
+// (Here and in its helpers the BIOS drive number is held widened.)
+static int AddPartitions(tFATFS* pFATFS, uint Drive, int Pass) {
   if (!IsHardDisk(pFATFS, Drive)) return 1;
   tPartitionSector Table;
   uint32 aVisited[MaxTableSectorsPerDisk];
@@ -89,20 +74,23 @@ static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
     aVisited[VisitedCount++] = TableLBA;
 
     if (!ReadTableSector(pFATFS, Drive, TableLBA, &Table)) return 1;
-    if (FirstExtendedLBA != 0)
-      for (const tPartitionEntry& Entry : Table.aPartitions) {
-        if (!IsPrimaryPartition(Entry.PartitionType)) continue;
-        tPartitionEntry Absolute = Entry;
-        Absolute.StartSectorLBA += TableLBA;
-        if (!AddDiskPartition(pFATFS, Drive, &Absolute)) return 0;
+    const tPartitionEntry* pLink = nullptr;  // the first extended entry
+    // Pass 1: the first primary FAT partition until an active one turns up.
+    const tPartitionEntry* pBoot = nullptr;
+    for (tPartitionEntry& Entry : Table.aPartitions) {
+      if (IsExtendedPartition(Entry.PartitionType) && !pLink) pLink = &Entry;
+      if (!IsPrimaryPartition(Entry.PartitionType)) continue;
+      if (FirstExtendedLBA != 0) {  // pass 2 in an extended boot record
+        Entry.StartSectorLBA += TableLBA;  // made absolute in the sector's copy
+        if (!AddDiskPartition(pFATFS, Drive, &Entry)) return 0;
+      } else if (Pass == 1) {
+        if (!pBoot || (Entry.PartitionStatus == 0x80 && pBoot->PartitionStatus != 0x80)) pBoot = &Entry;
+      } else if (Pass == 3 && !IsPartitionAlreadyAdded(pFATFS, Drive, &Entry) &&
+                 !AddDiskPartition(pFATFS, Drive, &Entry)) {
+        return 0;
       }
-
-    const tPartitionEntry* pLink = nullptr;
-    for (const tPartitionEntry& Entry : Table.aPartitions)
-      if (IsExtendedPartition(Entry.PartitionType)) {
-        pLink = &Entry;
-        break;
-      }
+    }
+    if (Pass != 2) return pBoot ? AddDiskPartition(pFATFS, Drive, pBoot) : 1;  // the MBR is all
     if (!pLink) return 1;
     if (FirstExtendedLBA == 0)
       FirstExtendedLBA = TableLBA = pLink->StartSectorLBA;
@@ -111,24 +99,10 @@ static int AddLogicalPartitions(tFATFS* pFATFS, uint8 Drive) {
   }
 }
 
-// Pass 3: every primary FAT partition not taken yet, in table order. Returns
-// 0 when the partition slots are full.
-static int AddRemainingPrimaries(tFATFS* pFATFS, uint8 Drive) {
-  tPartitionSector MBR;
-  if (!ReadHardDiskMBR(pFATFS, Drive, &MBR)) return 1;
-  for (const tPartitionEntry& Entry : MBR.aPartitions)
-    if (IsPrimaryPartition(Entry.PartitionType) && !IsPartitionAlreadyAdded(pFATFS, Drive, &Entry) &&
-        !AddDiskPartition(pFATFS, Drive, &Entry))
-      return 0;
-  return 1;
-}
-
 static void DiscoverPartitions(tFATFS* pFATFS, const uint8* pDrives, uint DrivesCount) {
-  using tPassFxn = int (*)(tFATFS*, uint8);
-  static constexpr tPassFxn aPasses[] = {AddBootPartition, AddLogicalPartitions, AddRemainingPrimaries};
-  for (tPassFxn pPass : aPasses)
+  for (int Pass = 1; Pass <= 3; Pass++)
     for (uint i = 0; i < DrivesCount; i++)
-      if (!pPass(pFATFS, pDrives[i])) return;  // all partition slots taken
+      if (!AddPartitions(pFATFS, pDrives[i], Pass)) return;  // all partition slots taken
 }
 
 // ---------------------------------------------------------------- FAT_Init
@@ -160,36 +134,39 @@ int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDr
 
   DiscoverPartitions(pFATFS, pBIOSDrivesToScan, NumberOfBIOSDrivesToScan);
 
-  // The floppy slots: everything else of theirs is zero already.
-  for (int DiskNo = 0; DiskNo < FloppySlotsCount; DiskNo++) {
-    tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-    pDisk->IsFloppy = 1;
-    pDisk->DiskLocation.BIOSDrive = uint8(DiskNo);
-    for (uint i = 0; i < NumberOfBIOSDrivesToScan; i++)
-      if (pBIOSDrivesToScan[i] == DiskNo) {
-        pDisk->Exists = pDoesDriveExist(pFATFS, uint8(DiskNo));
-        pFATFS->LogicDisksCount += pDisk->Exists;
-      }
+  // The floppy slots: everything else of theirs is zero already. The list
+  // is ascending, so the floppy drives in it come first.
+  static_assert(FloppySlotsCount == 2);
+  pFATFS->aLogicDisks[0].IsFloppy = 1;
+  pFATFS->aLogicDisks[1].IsFloppy = 1;
+  pFATFS->aLogicDisks[1].DiskLocation.BIOSDrive = 1;
+  for (uint i = 0; i < NumberOfBIOSDrivesToScan && pBIOSDrivesToScan[i] < FloppySlotsCount; i++) {
+    tLogicDisk* pDisk = &pFATFS->aLogicDisks[pBIOSDrivesToScan[i]];
+    pDisk->Exists = pDoesDriveExist(pFATFS, pBIOSDrivesToScan[i]);
+    pFATFS->LogicDisksCount += pDisk->Exists;
   }
   // The current disk: the hint when it exists, else the first disk that does.
   int CurrentDiskNo = -1;
-  if (FATBootDiskHint >= 0 && FATBootDiskHint < LogicDisksMax && pFATFS->aLogicDisks[FATBootDiskHint].Exists)
-    CurrentDiskNo = FATBootDiskHint;
   for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
-    if (!pFATFS->aLogicDisks[DiskNo].Exists) continue;
+    const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+    if (!pDisk->Exists) continue;
     if (CurrentDiskNo < 0) CurrentDiskNo = DiskNo;
     // Floppies are mounted on first access. A partition that fails here
     // keeps its drive letter and is tried again on every access.
-    if (DiskNo >= FloppySlotsCount) (void)InitDisk(pFATFS, uint8(DiskNo));
+    if (!pDisk->IsFloppy) (void)InitDisk(pFATFS, uint8(DiskNo));
   }
+  if (uint(FATBootDiskHint) < LogicDisksMax && pFATFS->aLogicDisks[FATBootDiskHint].Exists)
+    CurrentDiskNo = FATBootDiskHint;
   pFATFS->CurrentLogicDiskNo = CurrentDiskNo;
 
+  // The memset left every cache slot as Cache_InitEntry does (not valid,
+  // clean, no history, no error code): each only needs its image attached.
   static_assert(FATCacheSlotsCount == DirCacheSlotsCount);
   for (int i = 0; i < FATCacheSlotsCount; i++) {
     pFATFS->aFATImages[i].pFATFS = pFATFS;
-    Cache_InitEntry(&pFATFS->aFATCacheEntries[i], &pFATFS->aFATImages[i]);
+    pFATFS->aFATCacheEntries[i].pAttachedData = &pFATFS->aFATImages[i];
     pFATFS->aDirImages[i].pFATFS = pFATFS;
-    Cache_InitEntry(&pFATFS->aDirCacheEntries[i], &pFATFS->aDirImages[i]);
+    pFATFS->aDirCacheEntries[i].pAttachedData = &pFATFS->aDirImages[i];
   }
   return CurrentDiskNo >= 0;
 }
@@ -202,8 +179,8 @@ static int IsPowerOfTwo(uint32 Value) { return Value != 0 && (Value & (Value - 1
 static int IsFAT32LayoutAcceptable(const tFATBPB* pBPB) {
   const tFATBPB2FAT32& F = pBPB->BPB2.FAT32;
   const uint32 Reserved = pBPB->BPB1.ReservedSectorsCount;
-  if (F.ExtendedBootSignature != 0x29 || F.SectorsPerFAT32 > 0x200000 || F.FSVersion != 0 ||
-      (F.ExtendedFlags & 0x80) != 0)
+  if (F.ExtendedBootSignature != 0x29 || F.SectorsPerFAT32 == 0 || F.SectorsPerFAT32 > 0x200000 ||
+      F.FSVersion != 0 || (F.ExtendedFlags & 0x80) != 0)
     return 0;
   if (F.RootDirectoryClusterNo < 2 || F.RootDirectoryClusterNo > 0x0FFFFFF6) return 0;
   if (F.FSInfoSectorNo == 0 || F.FSInfoSectorNo >= Reserved) return 0;
@@ -218,19 +195,20 @@ static int IsFAT32LayoutAcceptable(const tFATBPB* pBPB) {
 [[gnu::noinline]] static int IsBPBAcceptable(const tFATBPB* pBPB) {
   const tFATBPB1& B = pBPB->BPB1;
   if (B.BytesPerSector != SectorSize) return 0;
-  if (B.SectorsPerCluster > 128 || !IsPowerOfTwo(B.SectorsPerCluster)) return 0;
-  if (uint32(B.BytesPerSector) * B.SectorsPerCluster > 32768) return 0;
+  // With 512-byte sectors, a cluster of at most 32 KiB.
+  if (B.SectorsPerCluster > 64 || !IsPowerOfTwo(B.SectorsPerCluster)) return 0;
   if (B.ReservedSectorsCount == 0) return 0;
   if (B.NumberOfFATs != 1 && B.NumberOfFATs != 2) return 0;
   if ((uint32(B.RootEntriesCount) * 32) % SectorSize != 0) return 0;
   if ((B.TotalSectorsCount16 != 0) == (B.TotalSectorsCount32 != 0)) return 0;
   if (B.MediaType != 0xF0 && B.MediaType < 0xF8) return 0;
 
-  const int IsFAT1xLayout = B.RootEntriesCount != 0 && B.SectorsPerFAT1x != 0;
-  const int IsFAT32Layout = B.RootEntriesCount == 0 && B.SectorsPerFAT1x == 0 && pBPB->BPB2.FAT32.SectorsPerFAT32 != 0;
-  if (IsFAT1xLayout) {
-    if (pBPB->BPB2.FAT1x.ExtendedBootSignature != 0x29 || GetSectorsPerFAT(pBPB) > 256) return 0;
-  } else if (!IsFAT32Layout || !IsFAT32LayoutAcceptable(pBPB)) {
+  // A fixed root directory and a 16-bit FAT size make the FAT12/16 layout;
+  // neither, with a 32-bit FAT size, the FAT32 one.
+  const int IsFAT32Layout = B.RootEntriesCount == 0;
+  if (!IsFAT32Layout) {
+    if (B.SectorsPerFAT1x == 0 || B.SectorsPerFAT1x > 256 || pBPB->BPB2.FAT1x.ExtendedBootSignature != 0x29) return 0;
+  } else if (B.SectorsPerFAT1x != 0 || !IsFAT32LayoutAcceptable(pBPB)) {
     return 0;
   }
 
@@ -240,19 +218,16 @@ static int IsFAT32LayoutAcceptable(const tFATBPB* pBPB) {
   if (Total <= Overhead) return 0;
   const uint32 DataSectors = Total - Overhead;
   // Bytes compared with sectors on purpose: a volume needs 512 clusters.
-  if (DataSectors < uint32(B.BytesPerSector) * B.SectorsPerCluster) return 0;
+  if (DataSectors < SectorSize * B.SectorsPerCluster) return 0;
   if (IsFAT32Layout && pBPB->BPB2.FAT32.RootDirectoryClusterNo - 2 >= DataSectors / B.SectorsPerCluster) return 0;
   return 1;
 }
 
-// Bytes a FAT copy needs to hold entries 0 to ClustersCount + 1.
+// Bytes a FAT copy needs to hold entries 0 to ClustersCount + 1 (no product
+// can wrap: a countable data area has fewer than 2^25 clusters).
 static uint32 GetNeededFATBytes(tFATType FATType, uint32 ClustersCount) {
-  const uint32 Entries = ClustersCount + 2;
-  switch (FATType) {
-    case ft_FAT12: return (Entries * 3 + 1) / 2;
-    case ft_FAT16: return Entries * 2;
-    default: return Entries * 4;
-  }
+  static constexpr uint8 aNibblesPerEntry[] = {0, 3, 4, 8};  // by tFATType
+  return ((ClustersCount + 2) * aNibblesPerEntry[FATType] + 1) / 2;
 }
 
 void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB) {
@@ -286,21 +261,23 @@ void InitDiskFromBPB(tFATFS* pFATFS, tLogicDisk* pLogicDisk, const tFATBPB* pBPB
   pLogicDisk->FirstClusterToCheckIfFree = UnknownClusterNo;
   pLogicDisk->FirstClusterThatMayBeFree = 2;
 
-  if (pLogicDisk->IsFloppy)
-    (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pLogicDisk->LastAccessTime);  // stamp only
-  else
-    pLogicDisk->LastAccessTime = 0;
+  if (!pLogicDisk->IsFloppy) pLogicDisk->LastAccessTime = 0;
+  StampFloppyAccess(pFATFS, pLogicDisk);
   pLogicDisk->IsValid = 1;
 }
 
 // ---------------------------------------------------------------- InitDisk
 
+tIORes TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSectorLBAFxn pTransfer, uint32 SectorNo,
+                            void* pSector) {
+  return pTransfer(pFATFS, nullptr, pDisk->DiskLocation.BIOSDrive,
+                   pDisk->DiskLocation.PartitionEntry.StartSectorLBA + SectorNo, 1, pSector);
+}
+
 tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   pDisk->IsValid = 0;
-  const uint8 Drive = pDisk->DiskLocation.BIOSDrive;
-  const uint32 VolumeLBA = pDisk->DiskLocation.PartitionEntry.StartSectorLBA;
 
   // One sector buffer serves both reads: the parameter block is copied into
   // the disk record before the FSInfo sector is read.
@@ -308,14 +285,14 @@ tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
     tFATBootSector Boot;
     tFAT32FSInfoSector FSInfo;
   } Sector;
-  tIORes Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA, 1, &Sector);
+  tIORes Res = TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, 0, &Sector);
   if (Res != ior_OK) return Res;
   if (Sector.Boot.Signature0xAA55 != BootSignature) return ior_FS_DAMAGED;
   InitDiskFromBPB(pFATFS, pDisk, &Sector.Boot.BPB);
   if (!pDisk->IsValid) return ior_FS_DAMAGED;
   if (pDisk->FATType != ft_FAT32) return ior_OK;
 
-  Res = pFATFS->pReadSectorLBA(pFATFS, nullptr, Drive, VolumeLBA + pDisk->BPB.BPB2.FAT32.FSInfoSectorNo, 1, &Sector);
+  Res = TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, pDisk->BPB.BPB2.FAT32.FSInfoSectorNo, &Sector);
   if (Res != ior_OK) {
     pDisk->IsValid = 0;
     return Res;

@@ -18,13 +18,17 @@ tIORes MountDisk(tFATFS* pFATFS, uint8 DiskNo) {
   return Res;
 }
 
+void StampFloppyAccess(tFATFS* pFATFS, tLogicDisk* pDisk) {
+  if (pDisk->IsFloppy) (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
+}
+
 // Counts a failed transfer, or restamps a floppy's access time after a good
 // one. (Out of line: the PC build's inlined copies cost more than the calls.)
 [[gnu::noinline]] static void RecordTransfer(tFATFS* pFATFS, tLogicDisk* pDisk, tIORes Res) {
   if (Res != ior_OK)
     pDisk->MiscErrorsCount++;
-  else if (pDisk->IsFloppy)
-    (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
+  else
+    StampFloppyAccess(pFATFS, pDisk);
 }
 
 // Forgets what is cached of the disk's medium and mounts the new one.
@@ -43,8 +47,8 @@ static tIORes CheckFloppyKept(tFATFS* pFATFS, uint8 DiskNo) {
 int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const tIORes Res = CheckFloppyChange(pFATFS, DiskNo);
-  if (Res == ior_ERR_MEDIA_CHANGED) OnDiskMediaChanged(pFATFS, pDisk);
   if (Res == ior_OK) return 1;
+  if (Res == ior_ERR_MEDIA_CHANGED) OnDiskMediaChanged(pFATFS, pDisk);
   pDisk->MiscErrorsCount++;
   return 0;
 }
@@ -52,20 +56,22 @@ int IsCachedMediumUnchanged(tFATFS* pFATFS, uint8 DiskNo) {
 // ---------------------------------------------------------------- transfers
 
 // ior_FS_DAMAGED when SectorCount sectors from LBA do not all lie in the volume.
-static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint8 SectorCount) {
+static tIORes CheckVolumeBounds(const tLogicDisk* pDisk, uint32 LBA, uint SectorCount) {
   const uint32 Total = GetTotalSectorsCount(&pDisk->BPB);
   if (LBA >= Total || Total - LBA < SectorCount) return ior_FS_DAMAGED;
   return ior_OK;
 }
 
 // Reads (IsWrite 0) or writes sectors of a volume, as described with
-// DiskReadSectorLBA and DiskWriteSectorLBA.
-static tIORes TransferSectors(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf, int IsWrite) {
+// DiskReadSectorLBA and DiskWriteSectorLBA. (SectorCount, a uint8 there, is
+// widened once by the callers rather than at each use.)
+static tIORes TransferSectors(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint SectorCount, void* pBuf, int IsWrite) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  // A write never mounts: nothing reaches a medium that has not been
-  // validated since it was found changed.
-  tIORes Res = IsWrite ? (pDisk->IsValid ? ior_OK : ior_ERR_MEDIA_CHANGED) : EnsureDiskValid(pFATFS, DiskNo);
+  // A write never mounts (a valid disk is not mounted again): nothing
+  // reaches a medium that has not been validated since it was found changed.
+  if (IsWrite && !pDisk->IsValid) return ior_ERR_MEDIA_CHANGED;
+  tIORes Res = EnsureDiskValid(pFATFS, DiskNo);
   if (Res != ior_OK) return Res;
   if (IsWrite) Res = CheckFloppyKept(pFATFS, DiskNo);
   if (Res == ior_OK) {
@@ -73,7 +79,7 @@ static tIORes TransferSectors(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 Se
     if (Res != ior_OK) return Res;
     const tpReadSectorLBAFxn pTransfer = IsWrite ? pFATFS->pWriteSectorLBA : pFATFS->pReadSectorLBA;
     Res = pTransfer(pFATFS, &pDisk->BPB, pDisk->DiskLocation.BIOSDrive,
-                    pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA, SectorCount, pBuf);
+                    pDisk->DiskLocation.PartitionEntry.StartSectorLBA + LBA, uint8(SectorCount), pBuf);
     if (Res == ior_ERR_MEDIA_CHANGED)
       OnDiskMediaChanged(pFATFS, pDisk);
     else if (!IsWrite && CheckFloppyKept(pFATFS, DiskNo) != ior_OK)
@@ -103,7 +109,7 @@ tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 Sector
   const tIORes Res = pFATFS->pReadSectorLBA(pFATFS, &pDisk->BPB, pDisk->DiskLocation.BIOSDrive, 0, 1, &BootSector);
   if (Res != ior_OK) return Res;
   if (GetVolumeSerialNumber(&BootSector.BPB) != GetVolumeSerialNumber(&pDisk->BPB)) return ior_ERR_MEDIA_CHANGED;
-  (void)pFATFS->pIsFloppyTooLongUnaccessed(pFATFS, 0, &pDisk->LastAccessTime);  // stamp only
+  StampFloppyAccess(pFATFS, pDisk);
   return ior_OK;
 }
 
