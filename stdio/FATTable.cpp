@@ -177,17 +177,19 @@ enum tScanGoal : uint8 {
   sg_COUNT_FREE,  // no entry: the free clusters are counted
 };
 
-// Visits the entries of the volume in wrap-around order, from Start to the
-// last cluster and then from 2 up to Start, until one meets Goal (Value is
-// 0 for the goals about free clusters). ior_OK with *pResult the cluster
-// where it stopped, or 0 when every entry was visited (sg_COUNT_FREE: the
-// count of free clusters); else the code of a FAT read that failed
-// (*pResult then holds the count so far). A window is looked up once for all
-// its entries; only a floppy's medium may change between two of them, so on
-// a floppy every entry is looked up (with its medium check) as on its own.
+// Visits the entries of the volume in wrap-around order, from Start (2 when
+// it names no cluster of the volume) to the last cluster and then from 2 up
+// to Start, until one meets Goal (Value is 0 for the goals about free
+// clusters). ior_OK with *pResult the cluster where it stopped, or 0 when
+// every entry was visited (sg_COUNT_FREE: the count of free clusters); else
+// the code of a FAT read that failed (*pResult then holds the count so far).
+// A window is looked up once for all its entries; only a floppy's medium may
+// change between two of them, so on a floppy every entry is looked up (with
+// its medium check) as on its own.
 [[nodiscard]] static tIORes ScanFATEntries(tFATFS* pFATFS, uint8 DiskNo, uint32 Start, tScanGoal Goal,
                                            uint32 Value, uint32* pResult) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  Start = GetSearchStart(pDisk, Start);
   const tFATType FATType = pDisk->FATType;
   const uint32 PerWindow = GetEntriesPerWindow(FATType);
   // Free is what GetFATEntryType calls so, without a call per entry: a
@@ -227,15 +229,14 @@ enum tScanGoal : uint8 {
 
 tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, uint32 EntryNo,
                         uint32* pEntryValue) {
-  const uint32 Start = GetSearchStart(&pFATFS->aLogicDisks[DiskNo], StartFromEntryNo);
-  return ScanFATEntries(pFATFS, DiskNo, Start, sg_VALUE, EntryNo, pEntryValue);
+  return ScanFATEntries(pFATFS, DiskNo, StartFromEntryNo, sg_VALUE, EntryNo, pEntryValue);
 }
 
 tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  // The free-cluster hint; an unknown one becomes 2.
-  const uint32 Start = pDisk->FirstClusterToCheckIfFree = GetSearchStart(pDisk, pDisk->FirstClusterToCheckIfFree);
-  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, Start, sg_FREE, 0, pEntryValue);
+  // From the free-cluster hint; an unknown one becomes 2.
+  pDisk->FirstClusterToCheckIfFree = GetSearchStart(pDisk, pDisk->FirstClusterToCheckIfFree);
+  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, pDisk->FirstClusterToCheckIfFree, sg_FREE, 0, pEntryValue);
   if (Res != ior_OK) return Res;
   if (*pEntryValue == 0) return ior_NO_SPACE;
   pDisk->FirstClusterToCheckIfFree = GetSearchStart(pDisk, *pEntryValue + 1);  // after the last cluster: 2
@@ -246,8 +247,7 @@ tIORes GetFreeFATEntriesCount(tFATFS* pFATFS, uint8 DiskNo, uint32* pCount) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   *pCount = pDisk->LastKnownFreeClusterCount;
   if (*pCount != UnknownClusterNo) return ior_OK;  // kept in step since it was counted
-  const uint32 Start = GetSearchStart(pDisk, pDisk->FirstClusterToCheckIfFree);
-  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, Start, sg_COUNT_FREE, 0, pCount);
+  const tIORes Res = ScanFATEntries(pFATFS, DiskNo, pDisk->FirstClusterToCheckIfFree, sg_COUNT_FREE, 0, pCount);
   if (Res == ior_OK) pDisk->LastKnownFreeClusterCount = *pCount;
   return Res;
 }
