@@ -196,32 +196,30 @@ enum tScanGoal : uint8 {
   // decoded FAT12 or FAT16 entry has no other bits, and a FAT32 entry's top
   // 4 bits do not count.
   const uint32 Mask = Goal == sg_VALUE ? 0xFFFFFFFF : 0x0FFFFFFF;
-  tIORes Res = ior_OK;
-  uint32 Count = 0;  // sg_COUNT_FREE: free clusters; else the cluster found
   const int IsFloppy = pDisk->IsFloppy;
-  uint32 i = Start, To = pDisk->ClustersCount + 2;
-  for (;;) {
-    if (i >= To) {
-      if (To == Start) break;  // both parts visited
-      i = 2;
-      To = Start;
-      continue;
+  const uint32 End = pDisk->ClustersCount + 2;
+  tIORes Res = ior_OK;
+  uint32 Count = 0;  // sg_COUNT_FREE: the free clusters met
+  tEntryPlace Place;
+  uint32 Left = 0;  // entries of the window at hand not visited yet
+  uint32 i = Start;
+  // n counts the entries still to visit: one per cluster of the volume.
+  for (uint32 n = pDisk->ClustersCount; n != 0; n--, i++, Place.Index++, Left--) {
+    if (i == End) {
+      i = 2;  // wraps around to the first cluster
+      Left = 0;
     }
-    tEntryPlace Place;
-    Res = FindEntryWindow(pFATFS, DiskNo, i, &Place);
-    if (Res != ior_OK) break;
-    const uint8* pWindow = Place.pWindow;
-    uint32 Index = Place.Index;
-    uint32 WindowEnd = IsFloppy ? i + 1 : i - Index + PerWindow;
-    if (WindowEnd > To) WindowEnd = To;
-    for (; i < WindowEnd; i++, Index++) {
-      if ((DecodeEntryInline(FATType, pWindow, Index) & Mask) != Value) continue;
-      if (Goal != sg_COUNT_FREE) {
-        *pResult = i;
-        return ior_OK;
-      }
-      Count++;
+    if (Left == 0) {
+      Res = FindEntryWindow(pFATFS, DiskNo, i, &Place);
+      if (Res != ior_OK) break;
+      Left = IsFloppy ? 1 : PerWindow - Place.Index;
     }
+    if ((DecodeEntryInline(FATType, Place.pWindow, Place.Index) & Mask) != Value) continue;
+    if (Goal != sg_COUNT_FREE) {
+      *pResult = i;
+      return ior_OK;
+    }
+    Count++;
   }
   *pResult = Count;
   return Res;

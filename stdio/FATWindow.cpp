@@ -110,7 +110,7 @@ tIORes FlushFATWindowsOfDisk(tFATFS* pFATFS, int DiskNo) {
   tIORes Res = ior_OK;
   for (int i = 0; i < FATCacheSlotsCount; i++) {
     tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
-    if (!pSlot->IsValid || !pSlot->IsDirty || pFATFS->aFATImages[i].DiskNo != DiskNo) continue;
+    if (!pSlot->IsValid || pFATFS->aFATImages[i].DiskNo != DiskNo) continue;  // FATImageFlush skips a clean one
     if (!FATImageFlush(pSlot) && Res == ior_OK) Res = tIORes(Cache_GetErrorCode(pSlot));
   }
   return Res;
