@@ -29,36 +29,6 @@ namespace lorvex {
   }
 }
 
-// Where an entry lies: the FAT slot holding its window, the window's bytes,
-// the entry's index there and the FAT type that encodes it.
-struct tEntryPlace {
-  tCacheEntry* pSlot;
-  uint8* pWindow;
-  uint32 Index;
-  tFATType FATType;
-};
-
-// The place of entry EntryNo.
-static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tEntryPlace* pPlace) {
-  if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  if (EntryNo > pDisk->ClustersCount + 1) return ior_FS_DAMAGED;
-  const uint32 PerWindow = GetEntriesPerWindow(pDisk->FATType);
-  if (PerWindow == 0) return ior_MEMORY_CORRUPTED;
-  tFATImageReuseInfo Key = {DiskNo, (EntryNo / PerWindow) * FATWindowSectors};
-  pPlace->Index = EntryNo % PerWindow;
-
-  int FlushErrorCode = ior_OK;
-  tCacheEntry* pSlot = Cache_FindEntryForUse(pFATFS->aFATCacheEntries, FATCacheSlotsCount, &Key, FATImageRefill,
-                                             FATImageFlush, FATImageIsReusable, &FlushErrorCode);
-  if (!pSlot) return tIORes(FlushErrorCode);
-  if (!Cache_GetIsValid(pSlot)) return tIORes(Cache_GetErrorCode(pSlot));
-  pPlace->pSlot = pSlot;
-  pPlace->pWindow = static_cast<tFATImage*>(pSlot->pAttachedData)->a3FATSectors;
-  pPlace->FATType = pDisk->FATType;
-  return ior_OK;
-}
-
 // FAT entries are little-endian, like every record the engine reads in
 // place (the machines it runs on are): one load or store each.
 static uint32 LoadLE16(const uint8* p) {
@@ -83,10 +53,10 @@ static void StoreLE32(uint8* p, uint32 Value) { __builtin_memcpy(p, &Value, size
 // entry shares its first byte's low 4 bits with the entry before it.
 static uint32 GetFAT12Shift(uint32 Index) { return (Index & 1) * 4; }
 
-// The value of the entry at Index of the window pWindow. The scan over the
-// entries uses this inline form (no call per entry); the single-entry
-// operations share DecodeEntry.
-[[gnu::always_inline]] static inline uint32 DecodeEntryInline(tFATType FATType, const uint8* pWindow, uint32 Index) {
+// The value of the entry at Index of the window pWindow. Inline in both of
+// its users: the window lookup and the scan over the entries (no call per
+// entry).
+[[gnu::always_inline]] static inline uint32 DecodeEntry(tFATType FATType, const uint8* pWindow, uint32 Index) {
   const uint8* p = &pWindow[GetEntryOffset(FATType, Index)];
   switch (FATType) {
     case ft_FAT12: return (LoadLE16(p) >> GetFAT12Shift(Index)) & 0xFFF;
@@ -94,8 +64,37 @@ static uint32 GetFAT12Shift(uint32 Index) { return (Index & 1) * 4; }
     default: return LoadLE32(p);  // as stored, top 4 bits included
   }
 }
-[[gnu::noinline]] static uint32 DecodeEntry(tFATType FATType, const uint8* pWindow, uint32 Index) {
-  return DecodeEntryInline(FATType, pWindow, Index);
+// Where an entry lies: the FAT slot holding its window, the window's bytes,
+// the entry's index there and the FAT type that encodes it; and the value it
+// held when it was looked up.
+struct tEntryPlace {
+  tCacheEntry* pSlot;
+  uint8* pWindow;
+  uint32 Index;
+  tFATType FATType;
+  uint32 Value;
+};
+
+// The place and value of entry EntryNo.
+static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tEntryPlace* pPlace) {
+  if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  if (EntryNo > pDisk->ClustersCount + 1) return ior_FS_DAMAGED;
+  const uint32 PerWindow = GetEntriesPerWindow(pDisk->FATType);
+  if (PerWindow == 0) return ior_MEMORY_CORRUPTED;
+  tFATImageReuseInfo Key = {DiskNo, (EntryNo / PerWindow) * FATWindowSectors};
+  pPlace->Index = EntryNo % PerWindow;
+
+  int FlushErrorCode = ior_OK;
+  tCacheEntry* pSlot = Cache_FindEntryForUse(pFATFS->aFATCacheEntries, FATCacheSlotsCount, &Key, FATImageRefill,
+                                             FATImageFlush, FATImageIsReusable, &FlushErrorCode);
+  if (!pSlot) return tIORes(FlushErrorCode);
+  if (!Cache_GetIsValid(pSlot)) return tIORes(Cache_GetErrorCode(pSlot));
+  pPlace->pSlot = pSlot;
+  pPlace->pWindow = static_cast<tFATImage*>(pSlot->pAttachedData)->a3FATSectors;
+  pPlace->FATType = pDisk->FATType;
+  pPlace->Value = DecodeEntry(pPlace->FATType, pPlace->pWindow, pPlace->Index);
+  return ior_OK;
 }
 
 // Stores Value (its low 12, 16 or 28 bits) in the entry at Index of the window pWindow.
@@ -116,7 +115,7 @@ static void EncodeEntry(tFATType FATType, uint8* pWindow, uint32 Index, uint32 V
 tIORes GetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32* pEntryValue) {
   tEntryPlace Place;
   const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &Place);
-  if (Res == ior_OK) *pEntryValue = DecodeEntry(Place.FATType, Place.pWindow, Place.Index);
+  if (Res == ior_OK) *pEntryValue = Place.Value;
   return Res;
 }
 
@@ -126,7 +125,7 @@ tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryVal
   if (Res != ior_OK) return Res;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const tFATType FATType = Place.FATType;
-  const uint32 OldValue = DecodeEntry(FATType, Place.pWindow, Place.Index);
+  const uint32 OldValue = Place.Value;
   EncodeEntry(FATType, Place.pWindow, Place.Index, EntryValue);
   Cache_SetIsDirty(Place.pSlot);
 
@@ -214,7 +213,7 @@ enum tScanGoal : uint8 {
       if (Res != ior_OK) break;
       Left = IsFloppy ? 1 : PerWindow - Place.Index;
     }
-    if ((DecodeEntryInline(FATType, Place.pWindow, Place.Index) & Mask) != Value) continue;
+    if ((DecodeEntry(FATType, Place.pWindow, Place.Index) & Mask) != Value) continue;
     if (Goal != sg_COUNT_FREE) {
       *pResult = i;
       return ior_OK;
