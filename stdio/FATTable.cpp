@@ -97,18 +97,20 @@ static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tEnt
   return ior_OK;
 }
 
-// Stores Value (its low 12, 16 or 28 bits) in the entry at Index of the window pWindow.
-static void EncodeEntry(tFATType FATType, uint8* pWindow, uint32 Index, uint32 Value) {
+// Stores Value (its low 12, 16 or 28 bits) in the entry at Index of the
+// window pWindow; returns those bits.
+static uint32 EncodeEntry(tFATType FATType, uint8* pWindow, uint32 Index, uint32 Value) {
   uint8* p = &pWindow[GetEntryOffset(FATType, Index)];
   switch (FATType) {
     case ft_FAT12: {
       // Two FAT12 entries share the middle byte: keep the neighbour's 4 bits.
       const uint32 Shift = GetFAT12Shift(Index);
-      StoreLE16(p, (LoadLE16(p) & ~(0xFFFu << Shift)) | ((Value & 0xFFF) << Shift));
-      break;
+      Value &= 0xFFF;
+      StoreLE16(p, (LoadLE16(p) & ~(0xFFFu << Shift)) | (Value << Shift));
+      return Value;
     }
-    case ft_FAT16: StoreLE16(p, Value); break;
-    default: StoreLE32(p, Value & 0x0FFFFFFF); break;
+    case ft_FAT16: StoreLE16(p, Value); return Value & 0xFFFF;
+    default: StoreLE32(p, Value & 0x0FFFFFFF); return Value & 0x0FFFFFFF;
   }
 }
 
@@ -124,19 +126,18 @@ tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryVal
   const tIORes Res = FindEntryWindow(pFATFS, DiskNo, EntryNo, &Place);
   if (Res != ior_OK) return Res;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  const tFATType FATType = Place.FATType;
-  const uint32 OldValue = Place.Value;
-  EncodeEntry(FATType, Place.pWindow, Place.Index, EntryValue);
+  const uint32 NewValue = EncodeEntry(Place.FATType, Place.pWindow, Place.Index, EntryValue);
   Cache_SetIsDirty(Place.pSlot);
 
   // A cluster that becomes free, or is taken from the free pool, ends its old
   // use: cached directory sectors of that use must not be served or written
   // back over what the cluster holds next. The free count and the lowest
   // cluster that may be free follow the change. (An entry is free when its
-  // bits, those of the last-cluster mark, are all zero.)
-  const uint32 Mask = GetLastClusterMarkValue(FATType);
-  const int IsFree = (EntryValue & Mask) == 0;
-  if (EntryNo >= 2 && ((OldValue & Mask) == 0) != IsFree) {
+  // bits are all zero: the old value's as the scan tests them, the new one's
+  // as stored.)
+  const int IsFree = NewValue == 0;
+  const int WasFree = (Place.Value & 0x0FFFFFFF) == 0;
+  if (EntryNo >= 2 && WasFree != IsFree) {
     ForgetDirSectorsOfCluster(pFATFS, DiskNo, EntryNo);
     if (pDisk->LastKnownFreeClusterCount != UnknownClusterNo) pDisk->LastKnownFreeClusterCount += IsFree ? 1 : -1;
     if (IsFree && EntryNo < pDisk->FirstClusterThatMayBeFree) pDisk->FirstClusterThatMayBeFree = EntryNo;
