@@ -190,8 +190,7 @@ enum tScanGoal : uint8 {
                                            uint32 Value, uint32* pResult) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   Start = GetSearchStart(pDisk, Start);
-  const tFATType FATType = pDisk->FATType;
-  const uint32 PerWindow = GetEntriesPerWindow(FATType);
+  const uint32 PerWindow = GetEntriesPerWindow(pDisk->FATType);
   // Free is what GetFATEntryType calls so, without a call per entry: a
   // decoded FAT12 or FAT16 entry has no other bits, and a FAT32 entry's top
   // 4 bits do not count.
@@ -209,12 +208,12 @@ enum tScanGoal : uint8 {
       i = 2;  // wraps around to the first cluster
       Left = 0;
     }
-    if (Left == 0) {
+    if (Left == 0 || IsFloppy) {
       Res = FindEntryWindow(pFATFS, DiskNo, i, &Place);
       if (Res != ior_OK) break;
-      Left = IsFloppy ? 1 : PerWindow - Place.Index;
+      Left = PerWindow - Place.Index;
     }
-    if ((DecodeEntry(FATType, Place.pWindow, Place.Index) & Mask) != Value) continue;
+    if ((DecodeEntry(Place.FATType, Place.pWindow, Place.Index) & Mask) != Value) continue;
     if (Goal != sg_COUNT_FREE) {
       *pResult = i;
       return ior_OK;
