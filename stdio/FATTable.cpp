@@ -65,12 +65,13 @@ static uint32 GetFAT12Shift(uint32 Index) { return (Index & 1) * 4; }
   }
 }
 // Where an entry lies: the FAT slot holding its window, the window's bytes,
-// the entry's index there and the FAT type that encodes it; and the value it
-// held when it was looked up.
+// the entry's index there (and the window's entries from it on) and the FAT
+// type that encodes it; and the value it held when it was looked up.
 struct tEntryPlace {
   tCacheEntry* pSlot;
   uint8* pWindow;
   uint32 Index;
+  uint32 Left;
   tFATType FATType;
   uint32 Value;
 };
@@ -84,6 +85,7 @@ static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tEnt
   if (PerWindow == 0) return ior_MEMORY_CORRUPTED;
   tFATImageReuseInfo Key = {DiskNo, (EntryNo / PerWindow) * FATWindowSectors};
   pPlace->Index = EntryNo % PerWindow;
+  pPlace->Left = PerWindow - pPlace->Index;
 
   int FlushErrorCode = ior_OK;
   tCacheEntry* pSlot = Cache_FindEntryForUse(pFATFS->aFATCacheEntries, FATCacheSlotsCount, &Key, FATImageRefill,
@@ -190,7 +192,6 @@ enum tScanGoal : uint8 {
                                            uint32 Value, uint32* pResult) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   Start = GetSearchStart(pDisk, Start);
-  const uint32 PerWindow = GetEntriesPerWindow(pDisk->FATType);
   // Free is what GetFATEntryType calls so, without a call per entry: a
   // decoded FAT12 or FAT16 entry has no other bits, and a FAT32 entry's top
   // 4 bits do not count.
@@ -211,7 +212,7 @@ enum tScanGoal : uint8 {
     if (Left == 0 || IsFloppy) {
       Res = FindEntryWindow(pFATFS, DiskNo, i, &Place);
       if (Res != ior_OK) break;
-      Left = PerWindow - Place.Index;
+      Left = Place.Left;
     }
     if ((DecodeEntry(Place.FATType, Place.pWindow, Place.Index) & Mask) != Value) continue;
     if (Goal != sg_COUNT_FREE) {
@@ -231,12 +232,13 @@ tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, u
 
 tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const uint32 End = pDisk->ClustersCount + 2;  // of the volume the search starts on
   // From the free-cluster hint; an unknown one becomes 2.
   pDisk->FirstClusterToCheckIfFree = GetSearchStart(pDisk, pDisk->FirstClusterToCheckIfFree);
   const tIORes Res = ScanFATEntries(pFATFS, DiskNo, pDisk->FirstClusterToCheckIfFree, sg_FREE, 0, pEntryValue);
   if (Res != ior_OK) return Res;
   if (*pEntryValue == 0) return ior_NO_SPACE;
-  pDisk->FirstClusterToCheckIfFree = GetSearchStart(pDisk, *pEntryValue + 1);  // after the last cluster: 2
+  pDisk->FirstClusterToCheckIfFree = (*pEntryValue + 1 == End) ? 2 : *pEntryValue + 1;
   return ior_OK;
 }
 
