@@ -232,13 +232,14 @@ tIORes FindPrevFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 StartFromEntryNo, u
 
 tIORes FindNextFreeFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32* pEntryValue) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  const uint32 End = pDisk->ClustersCount + 2;  // of the volume the search starts on
+  const uint32 Count = pDisk->ClustersCount;  // of the volume the search starts on
   // From the free-cluster hint; an unknown one becomes 2.
   pDisk->FirstClusterToCheckIfFree = GetSearchStart(pDisk, pDisk->FirstClusterToCheckIfFree);
   const tIORes Res = ScanFATEntries(pFATFS, DiskNo, pDisk->FirstClusterToCheckIfFree, sg_FREE, 0, pEntryValue);
   if (Res != ior_OK) return Res;
-  if (*pEntryValue == 0) return ior_NO_SPACE;
-  pDisk->FirstClusterToCheckIfFree = (*pEntryValue + 1 == End) ? 2 : *pEntryValue + 1;
+  const uint32 Found = *pEntryValue;
+  if (Found == 0) return ior_NO_SPACE;
+  pDisk->FirstClusterToCheckIfFree = Found == Count + 1 ? 2 : Found + 1;  // past the last cluster: 2
   return ior_OK;
 }
 
