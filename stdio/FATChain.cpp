@@ -116,8 +116,8 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 // ---------------------------------------------------------------- truncation
 
 // 1 when the chain at FirstClusterNo reaches an end, a free or bad mark or a
-// link outside the volume within ClustersCount clusters; 0 for a cycle (or
-// when the FAT cannot be read, which the truncation itself then reports).
+// link outside the volume within ClustersCount clusters, or when the FAT
+// cannot be read (which the truncation itself then reports); 0 for a cycle.
 static int IsChainAcyclic(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
