@@ -81,16 +81,16 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
   // the old chain is unchanged. Links go through SetFATLink, so on the disk
   // too every link reaches an entry that is already set.
   const uint32 LastClusterMarkValue = GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType);
-  uint32 CurrentClusterNo = InitialLastClusterNo;
+  uint32 CurrentClusterNo = 0;  // the new run's last cluster
   uint32 FirstAllocatedClusterNo = 0;
   uint32 AllocatedClustersCnt = 0;
   tIORes Res = ior_OK;
-  while (AllocatedClustersCnt < GrowthAmount) {
+  for (; AllocatedClustersCnt < GrowthAmount; AllocatedClustersCnt++) {
     uint32 NextClusterNo;
     Res = FindNextFreeFATEntry(pFATFS, DiskNo, &NextClusterNo);
     if (Res == ior_OK) Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
     if (Res != ior_OK) break;
-    if (AllocatedClustersCnt == 0) {
+    if (CurrentClusterNo == 0) {
       FirstAllocatedClusterNo = NextClusterNo;
     } else {
       Res = SetFATLink(pFATFS, DiskNo, CurrentClusterNo, NextClusterNo);
@@ -100,19 +100,15 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
         break;
       }
     }
-    AllocatedClustersCnt++;
     CurrentClusterNo = NextClusterNo;
   }
-  if (Res == ior_OK) {
-    if (InitialLastClusterNo != 0)
-      Res = SetFATLink(pFATFS, DiskNo, InitialLastClusterNo, FirstAllocatedClusterNo);
-    else
-      *pFirstClusterNo = FirstAllocatedClusterNo;
-  }
+  if (Res == ior_OK && InitialLastClusterNo != 0)
+    Res = SetFATLink(pFATFS, DiskNo, InitialLastClusterNo, FirstAllocatedClusterNo);
   if (Res != ior_OK) {
     FreeNewRun(pFATFS, DiskNo, FirstAllocatedClusterNo, AllocatedClustersCnt);
     return Res;
   }
+  if (InitialLastClusterNo == 0) *pFirstClusterNo = FirstAllocatedClusterNo;  // a new chain
   if (pLastClusterNo) *pLastClusterNo = CurrentClusterNo;
   return ior_OK;
 }
@@ -120,8 +116,8 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 // ---------------------------------------------------------------- truncation
 
 // 1 when the chain at FirstClusterNo reaches an end, a free or bad mark or a
-// link outside the volume within ClustersCount clusters; 0 for a cycle (or
-// when the FAT cannot be read, which the truncation itself then reports).
+// link outside the volume within ClustersCount clusters, or when the FAT
+// cannot be read (which the truncation itself then reports); 0 for a cycle.
 static int IsChainAcyclic(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
@@ -151,24 +147,21 @@ tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo,
   for (uint32 Position = 1;; Position++) {
     uint32 NextClusterNo;
     tFATEntryType Type;
-    tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &NextClusterNo, &Type);
-    if (Position <= AmountToKeep) {
-      if (Res != ior_OK) return Res;
-      if (Type == fet_LAST_CLUSTER) return ior_OK;  // no longer than AmountToKeep
-      if (Type == fet_CLUSTER && Position == AmountToKeep) {
-        Res = SetFATEntry(pFATFS, DiskNo, ClusterNo, GetLastClusterMarkValue(pDisk->FATType));
-        // The new end reaches the disk before any freed entry after it can:
-        // the kept chain never runs into a cluster the disk calls free.
-        if (Res == ior_OK) Res = FlushFATEntryWindow(pFATFS, DiskNo, ClusterNo);
-        if (Res != ior_OK) return Res;
-      }
-    } else {
-      if (Res != ior_OK && Res != ior_FS_DAMAGED) return Res;
-      const tIORes FreeRes = SetFATEntry(pFATFS, DiskNo, ClusterNo, 0);
-      if (FreeRes != ior_OK) return FreeRes;
-      if (Res != ior_OK) return Res;
-      if (Type == fet_LAST_CLUSTER) return ior_OK;
+    const tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &NextClusterNo, &Type);
+    // Of the kept clusters only the last one changes: it becomes the end.
+    // Every cluster after it is freed, even one whose link leads outside
+    // the volume (the damage is reported once it is free).
+    const int IsKept = Position <= AmountToKeep;
+    if (Res != ior_OK && (IsKept || Res != ior_FS_DAMAGED)) return Res;
+    if (!IsKept || (Type == fet_CLUSTER && Position == AmountToKeep)) {
+      tIORes SetRes = SetFATEntry(pFATFS, DiskNo, ClusterNo, IsKept ? GetLastClusterMarkValue(pDisk->FATType) : 0);
+      // The new end reaches the disk before any freed entry after it can:
+      // the kept chain never runs into a cluster the disk calls free.
+      if (SetRes == ior_OK && IsKept) SetRes = FlushFATEntryWindow(pFATFS, DiskNo, ClusterNo);
+      if (SetRes != ior_OK) return SetRes;
     }
+    if (Res != ior_OK) return Res;
+    if (Type == fet_LAST_CLUSTER) return ior_OK;  // a kept chain no longer than AmountToKeep, or the last freed
     if (Type != fet_CLUSTER) return ior_FS_DAMAGED;
     ClusterNo = NextClusterNo;
   }

@@ -14,14 +14,34 @@ static uint8 GetWindowSectorsCount(const tLogicDisk* pDisk, uint32 FirstSectorNo
   return uint8(Left < FATWindowSectors ? Left : FATWindowSectors);
 }
 
-// Reads (DiskReadSectorLBA) or writes (DiskWriteSectorLBA) the window at
-// FirstSectorNo of DiskNo's FAT copy Copy, in pImage's buffer.
+// Reads (pTransfer DiskReadSectorLBA) the window at FirstSectorNo of
+// DiskNo's FAT into pImage's buffer from the first FAT copy that can be read
+// (ior_ERR_IO when none can), or writes it (DiskWriteSectorLBA) to every copy
+// (the first failure is the one reported). A copy that fails counts in
+// FATErrorsCount; ior_ERR_MEDIA_CHANGED ends the transfer at once; a window
+// outside the FAT copy is never transferred (ior_FS_DAMAGED).
 using tDiskTransferFxn = tIORes (*)(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf);
-static tIORes TransferWindowCopy(tDiskTransferFxn pTransfer, tFATImage* pImage, int DiskNo, uint32 FirstSectorNo,
-                                 uint32 Copy) {
-  const tLogicDisk* pDisk = &pImage->pFATFS->aLogicDisks[DiskNo];
-  return pTransfer(pImage->pFATFS, uint8(DiskNo), pDisk->FAT1LBA + FirstSectorNo + Copy * pDisk->SectorsPerFAT,
-                   GetWindowSectorsCount(pDisk, FirstSectorNo), pImage->a3FATSectors);
+static tIORes TransferWindow(tDiskTransferFxn pTransfer, tFATImage* pImage, int DiskNo, uint32 FirstSectorNo) {
+  const int IsWrite = pTransfer == DiskWriteSectorLBA;
+  tFATFS* pFATFS = pImage->pFATFS;
+  tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  if (FirstSectorNo >= pDisk->SectorsPerFAT) return ior_FS_DAMAGED;
+  // A read stays so only for a disk without FAT copies, which validation excludes.
+  tIORes Res = IsWrite ? ior_OK : ior_MEMORY_CORRUPTED;
+  for (uint32 Copy = 0; Copy < pDisk->NumberOfFATs; Copy++) {
+    const uint32 LBA = pDisk->FAT1LBA + FirstSectorNo + Copy * pDisk->SectorsPerFAT;
+    const tIORes CopyRes =
+        pTransfer(pFATFS, uint8(DiskNo), LBA, GetWindowSectorsCount(pDisk, FirstSectorNo), pImage->a3FATSectors);
+    if (CopyRes == ior_ERR_MEDIA_CHANGED) return CopyRes;
+    if (CopyRes == ior_OK) {
+      if (!IsWrite) return ior_OK;
+    } else {
+      pDisk->FATErrorsCount++;  // a read tries the next copy
+      if (!IsWrite) Res = ior_ERR_IO;
+      else if (Res == ior_OK) Res = CopyRes;  // the first failure is the one reported
+    }
+  }
+  return Res;
 }
 
 // 1 when a slot other than pCacheEntry already holds the window of pKey. That
@@ -50,28 +70,10 @@ int FATImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo) {
 int FATImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   if (pCacheEntry->IsValid && FATImageIsReusable(pCacheEntry, pReuseInfo)) return 1;
   tFATImage* pImage = ImageOf(pCacheEntry);
-  tFATFS* pFATFS = pImage->pFATFS;
   const auto* pKey = static_cast<const tFATImageReuseInfo*>(pReuseInfo);
-  tLogicDisk* pDisk = &pFATFS->aLogicDisks[pKey->DiskNo];
-
-  // Stays so only for a disk without FAT copies, which validation excludes.
-  tIORes Res = ior_MEMORY_CORRUPTED;
-  if (HasValidTwin(pCacheEntry, pKey)) {
-    Res = ior_ERR_IO;
-  } else if (pKey->FirstFATSectorNeededNo >= pDisk->SectorsPerFAT) {
-    Res = ior_FS_DAMAGED;  // never outside the FAT copy
-  } else {
-    for (uint32 Copy = 0; Copy < pDisk->NumberOfFATs; Copy++) {
-      const tIORes CopyRes =
-          TransferWindowCopy(DiskReadSectorLBA, pImage, pKey->DiskNo, pKey->FirstFATSectorNeededNo, Copy);
-      if (CopyRes == ior_OK || CopyRes == ior_ERR_MEDIA_CHANGED) {
-        Res = CopyRes;
-        break;
-      }
-      pDisk->FATErrorsCount++;  // try the next copy
-      Res = ior_ERR_IO;
-    }
-  }
+  const tIORes Res = HasValidTwin(pCacheEntry, pKey)
+                         ? ior_ERR_IO
+                         : TransferWindow(DiskReadSectorLBA, pImage, pKey->DiskNo, pKey->FirstFATSectorNeededNo);
   if (Res == ior_OK) {
     pImage->DiskNo = pKey->DiskNo;
     pImage->FirstLoadedFATSectorNo = pKey->FirstFATSectorNeededNo;
@@ -83,8 +85,6 @@ int FATImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
 int FATImageFlush(tCacheEntry* pCacheEntry) {
   if (!pCacheEntry->IsDirty) return 1;
   tFATImage* pImage = ImageOf(pCacheEntry);
-  tFATFS* pFATFS = pImage->pFATFS;
-  tLogicDisk* pDisk = &pFATFS->aLogicDisks[pImage->DiskNo];
 
   // Done only when every copy took the window. A window counted as written
   // while copy 1 (the one it is read back from) missed it would later be
@@ -92,23 +92,7 @@ int FATImageFlush(tCacheEntry* pCacheEntry) {
   // so it stays dirty, the caller sees the failure and the next flush tries
   // again. The other copies are still written: as much as possible reaches
   // the disk.
-  tIORes Res = ior_OK;
-  if (pImage->FirstLoadedFATSectorNo >= pDisk->SectorsPerFAT) {
-    Res = ior_FS_DAMAGED;  // never outside the FAT copy
-  } else {
-    for (uint32 Copy = 0; Copy < pDisk->NumberOfFATs; Copy++) {
-      const tIORes CopyRes =
-          TransferWindowCopy(DiskWriteSectorLBA, pImage, pImage->DiskNo, pImage->FirstLoadedFATSectorNo, Copy);
-      if (CopyRes == ior_ERR_MEDIA_CHANGED) {
-        Res = CopyRes;
-        break;
-      }
-      if (CopyRes != ior_OK) {
-        pDisk->FATErrorsCount++;
-        if (Res == ior_OK) Res = CopyRes;  // the first failure is the one reported
-      }
-    }
-  }
+  const tIORes Res = TransferWindow(DiskWriteSectorLBA, pImage, pImage->DiskNo, pImage->FirstLoadedFATSectorNo);
   Cache_SetErrorCode(pCacheEntry, Res);
   if (Res == ior_OK) Cache_ResetIsDirty(pCacheEntry);
   return Res == ior_OK;
@@ -126,7 +110,7 @@ tIORes FlushFATWindowsOfDisk(tFATFS* pFATFS, int DiskNo) {
   tIORes Res = ior_OK;
   for (int i = 0; i < FATCacheSlotsCount; i++) {
     tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
-    if (!pSlot->IsValid || !pSlot->IsDirty || pFATFS->aFATImages[i].DiskNo != DiskNo) continue;
+    if (!pSlot->IsValid || pFATFS->aFATImages[i].DiskNo != DiskNo) continue;  // FATImageFlush skips a clean one
     if (!FATImageFlush(pSlot) && Res == ior_OK) Res = tIORes(Cache_GetErrorCode(pSlot));
   }
   return Res;
