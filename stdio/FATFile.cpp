@@ -5,7 +5,7 @@
 // A record that meets a permanent error (I/O failure, exchanged medium,
 // damaged chain) refuses every further operation with that code; closing
 // still marks it closed.
-#include "stdio/FATOpsInt.h"
+#include "stdio/FATOpsUtil.h"
 
 namespace lorvex {
 
@@ -48,9 +48,7 @@ static uint8 FindOpenMode(const char* mode) {
   return Res == ior_OK;
 }
 
-// The entry test of the operations on an open record: ior_INVALID_ARGUMENT
-// for a missing instance or record, else CheckFileUsable's code.
-[[gnu::noinline]] static tIORes CheckFileArgs(const tFATFS* pFATFS, const tFATFile* pFATFile) {
+[[gnu::noinline]] tIORes CheckFileArgs(const tFATFS* pFATFS, const tFATFile* pFATFile) {
   if (!pFATFS || !pFATFile) return ior_INVALID_ARGUMENT;
   return CheckFileUsable(pFATFile);
 }
@@ -119,7 +117,7 @@ tFATFile* FindOpenFile(tFATFS* pFATFS, tReadDirState* pReadDirState) {
 // free pool, to be handed out again while the entry still owns them; for
 // the same reason the entry reaches the disk before the chain is freed.
 static tIORes TruncateFoundFile(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
-  const uint32 FirstClusterNo = GetDirEntryFirstClusterNo(&pFound->DirEntry);
+  const uint32 FirstClusterNo = FirstClusterOf(&pFound->DirEntry);
   StampWriteTime(pFATFS, &pFound->DirEntry);
   SetDirEntryFirstClusterNo(&pFound->DirEntry, 0);
   pFound->DirEntry.Size = 0;
@@ -181,7 +179,7 @@ static tIORes OpenFile(tFATFS* pFATFS, tFATFile* pFATFile, const char* filename,
   pFATFile->DiskNo = Found.DiskNo;
   pFATFile->VolumeSerialNumber = pFATFS->aLogicDisks[Found.DiskNo].VolumeSerialNumber;
   pFATFile->FileSize = Found.DirEntry.Size;
-  pFATFile->FirstClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  pFATFile->FirstClusterNo = FirstClusterOf(&Found.DirEntry);
   pFATFile->DirClusterNo = Found.DirClusterNo;
   pFATFile->ReadDirState = Found.ReadDirState;
   pFATFile->DirectoryEntry = Found.DirEntry;

@@ -16,10 +16,11 @@ namespace lorvex {
 
 inline constexpr uint32 MaxFileSize = 0xFFFFFFFF;
 
-// RecordFileResult, called rather than inlined at each of the many places
-// that record an outcome.
-[[gnu::noinline]] static tIORes RecordResult(tFATFile* pFATFile, tIORes Res) {
-  return RecordFileResult(pFATFile, Res);
+// Never inlined here either: most paths of this file record an outcome.
+[[gnu::noinline]] tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res) {
+  pFATFile->ErrorCode = Res;
+  pFATFile->IsPermanentError = IsPermanentError(Res);
+  return Res;
 }
 
 static void SetPosition(tFATFile* pFATFile, uint32 Position) {
@@ -40,13 +41,13 @@ static uint32 ClustersFor(uint32 Size, uint32 BytesPerCluster) {
 
 tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   if (FileGrowthAmount == 0) return ior_OK;
-  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   // Growth allocates clusters and writes the entry: only on the file's own volume.
   tIORes Res = CheckFileMedium(pFATFS, pFATFile);
-  if (Res != ior_OK) return RecordResult(pFATFile, Res);
+  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
   const uint32 SectorsPerCluster = pFATFS->aLogicDisks[DiskNo].BPB.BPB1.SectorsPerCluster;
-  if (SectorsPerCluster == 0) return RecordResult(pFATFile, ior_MEMORY_CORRUPTED);
+  if (SectorsPerCluster == 0) return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
   const uint32 BytesPerCluster = SectorsPerCluster * SectorSize;
   const uint32 NewSize = pFATFile->FileSize + FileGrowthAmount;
   const uint32 ClustersToAdd = ClustersFor(NewSize, BytesPerCluster) - ClustersFor(pFATFile->FileSize, BytesPerCluster);
@@ -59,14 +60,14 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   uint32 NewLastClusterNo = pFATFile->LastClusterNo;
   if (ClustersToAdd > 0) {
     Res = GrowClusterChain(pFATFS, DiskNo, &Start, &NewLastClusterNo, ClustersToAdd);
-    if (Res != ior_OK) return RecordResult(pFATFile, Res);  // ior_NO_SPACE: nothing stays allocated
+    if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // ior_NO_SPACE: nothing stays allocated
   }
 
   tFATDirectoryEntry Entry = pFATFile->DirectoryEntry;
   Entry.Size = NewSize;
   if (HadNoCluster) SetDirEntryFirstClusterNo(&Entry, Start);
   Res = WriteDirEntry(pFATFS, &pFATFile->ReadDirState, &Entry, 0);
-  if (Res != ior_OK) return RecordResult(pFATFile, Res);  // the record keeps its old size
+  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // the record keeps its old size
 
   if (HadNoCluster) {
     pFATFile->FirstClusterNo = pFATFile->CurrentClusterNo = Start;
@@ -75,7 +76,7 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   pFATFile->DirectoryEntry = Entry;
   pFATFile->FileSize = NewSize;
   pFATFile->LastClusterNo = NewLastClusterNo;
-  return RecordResult(pFATFile, ior_OK);
+  return RecordFileResult(pFATFile, ior_OK);
 }
 
 // ---------------------------------------------------------------- positioning
@@ -101,13 +102,14 @@ static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position, 
   // A chain shorter than the size, one that leaves the volume's clusters, or
   // one that runs into a cycle (a damaged size may ask for millions of
   // steps) is damage.
-  if (!IsDataCluster(pDisk, ClusterNo)) return ior_FS_DAMAGED;
   uint32 CycleMark = ClusterNo;
-  for (uint32 Step = 1; OrdinalNo < ClusterOrdinalNo; OrdinalNo++, Step++) {
+  for (uint32 Step = 1;; OrdinalNo++, Step++) {
+    if (!IsDataCluster(pDisk, ClusterNo)) return ior_FS_DAMAGED;
+    if (OrdinalNo == ClusterOrdinalNo) break;  // it starts at or below it
     uint32 NextClusterNo;
     const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, &NextClusterNo);
     if (Res != ior_OK) return Res;
-    if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER || !IsDataCluster(pDisk, NextClusterNo) ||
+    if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER ||
         IsChainCycleAt(&CycleMark, Step, NextClusterNo))
       return ior_FS_DAMAGED;
     ClusterNo = NextClusterNo;
@@ -126,7 +128,7 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
   if (Res == ior_OK) Res = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), LBA, 1, pFATFile->aSector);
   pFATFile->BufferedDataState = Res == ior_OK ? fbds_VALID : fbds_INVALID;
   if (Res == ior_OK) SetPosition(pFATFile, Position);
-  return RecordResult(pFATFile, Res);
+  return RecordFileResult(pFATFile, Res);
 }
 
 // ior_OK when the file's volume is the one mounted on its disk (the test
@@ -134,9 +136,9 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
 // another volume has been mounted there since the file was opened. Recorded.
 static tIORes CheckFileVolume(tFATFS* pFATFS, tFATFile* pFATFile) {
   if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax)
-    return RecordResult(pFATFile, ior_MEMORY_CORRUPTED);
+    return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
   if (pFATFile->VolumeSerialNumber != pFATFS->aLogicDisks[pFATFile->DiskNo].VolumeSerialNumber)
-    return RecordResult(pFATFile, ior_ERR_MEDIA_CHANGED);
+    return RecordFileResult(pFATFile, ior_ERR_MEDIA_CHANGED);
   return ior_OK;
 }
 
@@ -150,7 +152,7 @@ static tIORes AdvancePosition(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Positio
     pFATFile->BufferedDataState = fbds_INVALID;
   }
   SetPosition(pFATFile, Position);
-  return RecordResult(pFATFile, ior_OK);
+  return RecordFileResult(pFATFile, ior_OK);
 }
 
 tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
@@ -158,7 +160,7 @@ tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
   if (Res != ior_OK) return Res;
 
   if (Position > pFATFile->FileSize) {
-    if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+    if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
     // A buffered sector that the position leaves is written before the
     // growth; it stays in the buffer when the growth fails.
     if (pFATFile->FilePosition / SectorSize != Position / SectorSize &&
@@ -203,37 +205,37 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
                                uint32 SectorsCount, uint32* pMovedCount) {
   *pMovedCount = 0;
   tIORes Res = CheckFileVolume(pFATFS, pFATFile);
-  if (Res != ior_OK) return Res;
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
-  uint32 RunLBA = 0, RunCount = 0;  // the transfer being gathered
-  for (;;) {
-    // The next sector's address; a damaged chain still lets the sectors
-    // gathered before it move, as they would have one by one.
-    const uint32 NextNo = *pMovedCount + RunCount;
-    const int IsAllGathered = NextNo == SectorsCount;
-    uint32 LBA = 0;
-    if (!IsAllGathered) Res = LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize, &LBA);
-    if (RunCount > 0 && (IsAllGathered || Res != ior_OK || RunCount == MaxSectorsPerTransfer ||
-                         LBA != RunLBA + RunCount)) {
-      uint8* pRunBytes = pBytes + size_t(*pMovedCount) * SectorSize;
-      tIORes MoveRes;
-      if (IsWrite) {
-        // Only onto the file's own volume, as for the buffer.
-        MoveRes = CheckFileMedium(pFATFS, pFATFile);
-        if (MoveRes == ior_OK) MoveRes = DiskWriteSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
-      } else {
-        MoveRes = DiskReadSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
-      }
-      if (MoveRes != ior_OK) return RecordResult(pFATFile, MoveRes);
-      SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
-      if (IsWrite) pFATFile->IsTimeUpdateNeeded = 1;
-      *pMovedCount += RunCount;
-      RunCount = 0;
+  while (Res == ior_OK && *pMovedCount < SectorsCount) {
+    // Gathers a transfer. The sector after it is located before it moves (a
+    // run ends at the first sector that does not follow on the disk); a
+    // damaged chain still lets the sectors gathered before it move, as they
+    // would have one by one.
+    uint32 RunLBA = 0, RunCount = 0;
+    while (*pMovedCount + RunCount < SectorsCount) {
+      uint32 LBA = 0;
+      Res = LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize, &LBA);
+      if (Res != ior_OK) break;
+      if (RunCount == 0) RunLBA = LBA;
+      else if (RunCount == MaxSectorsPerTransfer || LBA != RunLBA + RunCount) break;
+      RunCount++;
     }
-    if (IsAllGathered || Res != ior_OK) return RecordResult(pFATFile, Res);
-    if (RunCount == 0) RunLBA = LBA;
-    RunCount++;
+    if (RunCount == 0) break;
+    uint8* pRunBytes = pBytes + size_t(*pMovedCount) * SectorSize;
+    tIORes MoveRes;
+    if (IsWrite) {
+      // Only onto the file's own volume, as for the buffer.
+      MoveRes = CheckFileMedium(pFATFS, pFATFile);
+      if (MoveRes == ior_OK) MoveRes = DiskWriteSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
+    } else {
+      MoveRes = DiskReadSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
+    }
+    if (MoveRes != ior_OK) return RecordFileResult(pFATFile, MoveRes);
+    SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
+    if (IsWrite) pFATFile->IsTimeUpdateNeeded = 1;
+    *pMovedCount += RunCount;
   }
+  return RecordFileResult(pFATFile, Res);
 }
 
 // Reads (IsWrite 0) or writes Bytes bytes at the file's position, which has
@@ -277,11 +279,7 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
 static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t size, size_t n, tFATFile* pFATFile,
                         int IsWrite) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pBytes || !pFATFile) {
-    *pIORes = ior_INVALID_ARGUMENT;
-    return 0;
-  }
-  tIORes Res = CheckFileUsable(pFATFile);
+  tIORes Res = pBytes ? CheckFileArgs(pFATFS, pFATFile) : ior_INVALID_ARGUMENT;
   // Only a writing open may write: two reading opens of one file are allowed
   // because neither changes it, and a write through one of them would go
   // unseen by the other (its size and chain would be stale, and the close of
@@ -304,7 +302,7 @@ static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t si
   const int IsWriteCut = IsWrite && IsCut;
   if (Bytes == 0) {
     // The end of a file is no error for a read.
-    *pIORes = IsWriteCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordResult(pFATFile, ior_OK);
+    *pIORes = IsWriteCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordFileResult(pFATFile, ior_OK);
     return 0;
   }
 
@@ -321,7 +319,7 @@ static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t si
 
   size_t Done = 0;
   Res = MoveFileBytes(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done);
-  if (Res == ior_OK && IsWriteCut) Res = RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+  if (Res == ior_OK && IsWriteCut) Res = RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   *pIORes = Res;
   return Done / size;
 }

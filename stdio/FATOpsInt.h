@@ -115,18 +115,13 @@ extern const tTypeAndString aFileOpenModeTypeAndString[FileOpenModesCount];
   if (pFATFile->IsPermanentError) return pFATFile->ErrorCode;
   return ior_OK;
 }
+// The entry test of the operations on an open record: ior_INVALID_ARGUMENT
+// for a missing instance or record, else CheckFileUsable's code.
+[[nodiscard]] tIORes CheckFileArgs(const tFATFS* pFATFS, const tFATFile* pFATFile);
 // Records Res as the file's last result (permanent codes freeze the record)
-// and returns it. A build that optimises for size (the PC build) keeps it out
-// of line: the file operations record a result on nearly every path, and the
-// inlined copies add up. The host build keeps the inlined form for speed.
-#ifdef __OPTIMIZE_SIZE__
-[[gnu::noinline]]
-#endif
-inline tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res) {
-  pFATFile->ErrorCode = Res;
-  pFATFile->IsPermanentError = IsPermanentError(Res);
-  return Res;
-}
+// and returns it. Out of line: the file operations record a result on nearly
+// every path, and inlined copies would add up.
+tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res);
 
 // ---------------------------------------------------------------- shared helpers
 
