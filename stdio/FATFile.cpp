@@ -83,8 +83,7 @@ tIORes FlushFileBuffer(tFATFS* pFATFS, tFATFile* pFATFile) {
           pFATFile->CurrentSectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
         Res = ior_MEMORY_CORRUPTED;  // the buffer's position never leaves the chain
       else
-        Res = DiskWriteSectorLBA(pFATFS, DiskNo, GetClusterLBA(&pDisk->BPB, ClusterNo) + pFATFile->CurrentSectorNo,
-                                 1, pFATFile->aSector);
+        Res = DiskWriteSectorLBA(pFATFS, DiskNo, GetCurrentSectorLBA(pFATFS, pFATFile), 1, pFATFile->aSector);
     }
     if (Res == ior_OK) pFATFile->BufferedDataState = fbds_VALID;
   }

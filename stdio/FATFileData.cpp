@@ -81,11 +81,16 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
 
 // ---------------------------------------------------------------- positioning
 
+[[gnu::noinline]] uint32 GetCurrentSectorLBA(const tFATFS* pFATFS, const tFATFile* pFATFile) {
+  return GetClusterLBA(&pFATFS->aLogicDisks[pFATFile->DiskNo].BPB, pFATFile->CurrentClusterNo) +
+         pFATFile->CurrentSectorNo;
+}
+
 // Finds the sector of Position (inside the file's chain): walks the chain to
 // its cluster, from the current cluster when that lies on the way, and makes
-// that cluster the current one. *pLBA receives the sector's address. The
-// buffer is not touched: the caller loads it or has emptied it.
-static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position, uint32* pLBA) {
+// that cluster the current one (GetCurrentSectorLBA then gives the sector's
+// address). The buffer is not touched: the caller loads it or has emptied it.
+static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const uint32 SectorsPerCluster = pDisk->BPB.BPB1.SectorsPerCluster;
@@ -117,15 +122,15 @@ static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position, 
   pFATFile->CurrentClusterNo = ClusterNo;
   pFATFile->CurrentSectorNo = SectorIndex % SectorsPerCluster;
   pFATFile->CurClusterOrdinalNo = ClusterOrdinalNo;
-  *pLBA = GetClusterLBA(&pDisk->BPB, ClusterNo) + pFATFile->CurrentSectorNo;
   return ior_OK;
 }
 
 // Loads the sector of Position (inside the file) into the buffer.
 static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
-  uint32 LBA = 0;  // set on ior_OK; initialised for the optimiser's sake
-  tIORes Res = LocateSector(pFATFS, pFATFile, Position, &LBA);
-  if (Res == ior_OK) Res = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), LBA, 1, pFATFile->aSector);
+  tIORes Res = LocateSector(pFATFS, pFATFile, Position);
+  if (Res == ior_OK)
+    Res = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), GetCurrentSectorLBA(pFATFS, pFATFile), 1,
+                            pFATFile->aSector);
   pFATFile->BufferedDataState = Res == ior_OK ? fbds_VALID : fbds_INVALID;
   if (Res == ior_OK) SetPosition(pFATFile, Position);
   return RecordFileResult(pFATFile, Res);
@@ -193,35 +198,34 @@ static size_t ChunkInSector(const tFATFile* pFATFile, size_t BytesLeft) {
   return BytesLeft < Room ? BytesLeft : Room;
 }
 
-// Moves SectorsCount whole sectors of the file, from its position (at the
-// start of a sector, which the buffer does not hold) on, straight between
-// the caller's bytes at pBytes and the disk: write (IsWrite) or read. Each
-// transfer takes up to three sectors that follow each other on the disk,
-// also across the end of a cluster. The position moves past each transfer
-// that succeeded (a write marks the file for a new write time); *pMovedCount
-// receives the sectors moved. The sectors lie inside the file's chain (a
-// write has grown the file first).
-static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes,
-                               uint32 SectorsCount, uint32* pMovedCount) {
-  *pMovedCount = 0;
+// Moves the whole sectors of the Bytes bytes at pBytes from *pDone on
+// straight between them and the file's disk, from the file's position (at
+// the start of a sector, which the buffer does not hold) on: write (IsWrite)
+// or read. Each transfer takes up to three sectors that follow each other on
+// the disk, also across the end of a cluster. The position and *pDone move
+// past each transfer that succeeded (a write marks the file for a new write
+// time). The sectors lie inside the file's chain (a write has grown the file
+// first).
+static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes, size_t Bytes,
+                               size_t* pDone) {
   tIORes Res = CheckFileVolume(pFATFS, pFATFile);
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
-  while (Res == ior_OK && *pMovedCount < SectorsCount) {
+  while (Res == ior_OK && Bytes - *pDone >= SectorSize) {
     // Gathers a transfer. The sector after it is located before it moves (a
     // run ends at the first sector that does not follow on the disk); a
     // damaged chain still lets the sectors gathered before it move, as they
     // would have one by one.
     uint32 RunLBA = 0, RunCount = 0;
-    while (*pMovedCount + RunCount < SectorsCount) {
-      uint32 LBA = 0;
-      Res = LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize, &LBA);
+    while (Bytes - *pDone - RunCount * SectorSize >= SectorSize) {
+      Res = LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
       if (Res != ior_OK) break;
+      const uint32 LBA = GetCurrentSectorLBA(pFATFS, pFATFile);
       if (RunCount == 0) RunLBA = LBA;
       else if (RunCount == MaxSectorsPerTransfer || LBA != RunLBA + RunCount) break;
       RunCount++;
     }
     if (RunCount == 0) break;
-    uint8* pRunBytes = pBytes + size_t(*pMovedCount) * SectorSize;
+    uint8* pRunBytes = pBytes + *pDone;
     tIORes MoveRes;
     if (IsWrite) {
       // Only onto the file's own volume, as for the buffer.
@@ -233,7 +237,7 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
     if (MoveRes != ior_OK) return RecordFileResult(pFATFile, MoveRes);
     SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
     if (IsWrite) pFATFile->IsTimeUpdateNeeded = 1;
-    *pMovedCount += RunCount;
+    *pDone += RunCount * SectorSize;
   }
   return RecordFileResult(pFATFile, Res);
 }
@@ -251,9 +255,7 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
   while (Res == ior_OK && Done < Bytes) {
     if (pFATFile->SectorPosition == 0 && Bytes - Done >= SectorSize &&
         pFATFile->BufferedDataState == fbds_INVALID) {
-      uint32 Moved;
-      Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes + Done, uint32((Bytes - Done) / SectorSize), &Moved);
-      Done += size_t(Moved) * SectorSize;
+      Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done);
       continue;
     }
     Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);  // loads the sector

@@ -101,6 +101,9 @@ extern const tTypeAndString aFileOpenModeTypeAndString[FileOpenModesCount];
 // Writes the buffered sector when it holds changes; the outcome is recorded
 // in the file.
 [[nodiscard]] tIORes FlushFileBuffer(tFATFS* pFATFS, tFATFile* pFATFile);
+// The volume-relative address of the sector at the file's CurrentClusterNo
+// and CurrentSectorNo.
+uint32 GetCurrentSectorLBA(const tFATFS* pFATFS, const tFATFile* pFATFile);
 // The guard of every write on behalf of an open file: ior_OK only when the
 // file's own volume is mounted in its drive now. It mounts the disk if
 // needed and tests a floppy for an exchange (remounting it when one is
