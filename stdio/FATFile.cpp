@@ -98,9 +98,10 @@ int FAT_OpenFilesMatch(tFATFS* pFATFS, tFATFile* pFATFile, tReadDirState* pReadD
   // list a record before it is opened, or after it was closed).
   if (!pFATFile || !pReadDirState || !pFATFile->IsOpen) return 0;
   const tReadDirState* pOwn = &pFATFile->ReadDirState;
-  return pOwn->DiskNo == pReadDirState->DiskNo && pOwn->CurrentClusterNo == pReadDirState->CurrentClusterNo &&
-         pOwn->CurrentSectorNo == pReadDirState->CurrentSectorNo &&
-         pOwn->SectorPosition == pReadDirState->SectorPosition;
+  if (pOwn->DiskNo != pReadDirState->DiskNo || pOwn->CurrentClusterNo != pReadDirState->CurrentClusterNo ||
+      pOwn->CurrentSectorNo != pReadDirState->CurrentSectorNo)
+    return 0;
+  return pOwn->SectorPosition == pReadDirState->SectorPosition;
 }
 
 tFATFile* FindOpenFile(tFATFS* pFATFS, tReadDirState* pReadDirState) {
@@ -249,8 +250,7 @@ int FAT_feof(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int* pIsEOF) {
   uint32 Position;
   const int IsOk = FAT_ftell(pFATFS, pIORes, pFATFile, &Position);
   if (!pIsEOF) return 0;
-  *pIsEOF = 1;
-  if (IsOk) *pIsEOF = Position >= pFATFile->FileSize;
+  *pIsEOF = !IsOk || Position >= pFATFile->FileSize;
   return IsOk;
 }
 

@@ -250,16 +250,17 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
 // after every positioning.
 static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes, size_t Bytes,
                             size_t* pDone) {
-  tIORes Res = ior_OK;
   size_t Done = 0;
-  while (Res == ior_OK && Done < Bytes) {
+  tIORes Res;
+  for (;;) {
     if (pFATFile->SectorPosition == 0 && Bytes - Done >= SectorSize &&
-        pFATFile->BufferedDataState == fbds_INVALID) {
-      Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done);
-      continue;
-    }
-    Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);  // loads the sector
-    if (Res != ior_OK) break;
+        pFATFile->BufferedDataState == fbds_INVALID &&
+        (Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done)) != ior_OK)
+      break;
+    // Loads the position's sector, also after the last byte (when the
+    // buffer holds that sector already, this changes nothing).
+    Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
+    if (Res != ior_OK || Done == Bytes) break;
     const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
     uint8* pInBuffer = pFATFile->aSector + pFATFile->SectorPosition;
     uint8* pInCaller = pBytes + Done;
@@ -270,10 +271,10 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
     __builtin_memcpy(IsWrite ? pInBuffer : pInCaller, IsWrite ? pInCaller : pInBuffer, Chunk);
     Done += Chunk;
     Res = AdvancePosition(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));
+    if (Res != ior_OK) break;
   }
   *pDone = Done;
-  if (Res != ior_OK || pFATFile->BufferedDataState != fbds_INVALID) return Res;  // the buffer holds it already
-  return SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
+  return Res;
 }
 
 // The body of FAT_fread (IsWrite 0) and FAT_fwrite: moves whole items
