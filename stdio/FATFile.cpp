@@ -78,8 +78,9 @@ tIORes FlushFileBuffer(tFATFS* pFATFS, tFATFile* pFATFile) {
     if (Res == ior_OK) {
       const uint8 DiskNo = uint8(pFATFile->DiskNo);
       const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-      const uint32 ClusterNo = pFATFile->CurrentClusterNo;
-      if (ClusterNo < 2 || ClusterNo > pDisk->ClustersCount + 1 ||
+      // Clusters 0 and 1 wrap round to large numbers: one comparison tests
+      // that the cluster lies in 2 to ClustersCount + 1.
+      if (pFATFile->CurrentClusterNo - 2 >= pDisk->ClustersCount ||
           pFATFile->CurrentSectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
         Res = ior_MEMORY_CORRUPTED;  // the buffer's position never leaves the chain
       else
@@ -197,11 +198,17 @@ tFATFile* FAT_fopen(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, const ch
 
 // ---------------------------------------------------------------- flush and close
 
-int FAT_fflush(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
+// FAT_fflush (IsSeek 0) and FAT_fseek: flushes the buffer or moves the
+// position to Position.
+[[gnu::noinline]] static int FlushOrSeek(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int IsSeek, uint32 Position) {
   if (!pIORes) return 0;
   tIORes Res = CheckFileArgs(pFATFS, pFATFile);
-  if (Res == ior_OK) Res = FlushFileBuffer(pFATFS, pFATFile);
+  if (Res == ior_OK) Res = IsSeek ? SeekFile(pFATFS, pFATFile, Position) : FlushFileBuffer(pFATFS, pFATFile);
   return Finish(pIORes, Res);
+}
+
+int FAT_fflush(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
+  return FlushOrSeek(pFATFS, pIORes, pFATFile, 0, 0);
 }
 
 int FAT_fclose(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
@@ -257,10 +264,7 @@ int FAT_feof(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int* pIsEOF) {
 // ---------------------------------------------------------------- positioning
 
 int FAT_fseek(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32 Position) {
-  if (!pIORes) return 0;
-  tIORes Res = CheckFileArgs(pFATFS, pFATFile);
-  if (Res == ior_OK) Res = SeekFile(pFATFS, pFATFile, Position);
-  return Finish(pIORes, Res);
+  return FlushOrSeek(pFATFS, pIORes, pFATFile, 1, Position);
 }
 
 void FAT_rewind(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {

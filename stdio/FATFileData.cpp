@@ -29,7 +29,7 @@ static void SetPosition(tFATFile* pFATFile, uint32 Position) {
 }
 
 static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
-  return ClusterNo >= 2 && ClusterNo <= pDisk->ClustersCount + 1;
+  return ClusterNo - 2 < pDisk->ClustersCount;  // 0 and 1 wrap round to large numbers
 }
 
 // Clusters of BytesPerCluster bytes that Size bytes occupy (no overflow near 4 GiB).
