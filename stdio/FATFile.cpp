@@ -213,8 +213,9 @@ int FAT_fflush(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
 
 int FAT_fclose(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pFATFile || !pFATFile->IsOpen) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  // A missing or closed record gets ior_INVALID_ARGUMENT there.
   int IsOk = FAT_fflush(pFATFS, pIORes, pFATFile);
+  if (!pFATFS || !pFATFile || !pFATFile->IsOpen) return IsOk;
   if (IsOk && pFATFile->IsTimeUpdateNeeded) {
     // The entry goes through the file's own cursor, and only onto the file's
     // own volume.

@@ -210,13 +210,15 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
                                size_t* pDone) {
   tIORes Res = CheckFileVolume(pFATFS, pFATFile);
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
-  while (Res == ior_OK && Bytes - *pDone >= SectorSize) {
+  while (Res == ior_OK) {
+    const uint32 SectorsLeft = (Bytes - *pDone) / SectorSize;
+    if (SectorsLeft == 0) break;
     // Gathers a transfer. The sector after it is located before it moves (a
     // run ends at the first sector that does not follow on the disk); a
     // damaged chain still lets the sectors gathered before it move, as they
     // would have one by one.
     uint32 RunLBA = 0, RunCount = 0;
-    while (Bytes - *pDone - RunCount * SectorSize >= SectorSize) {
+    while (RunCount < SectorsLeft) {
       Res = LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
       if (Res != ior_OK) break;
       const uint32 LBA = GetCurrentSectorLBA(pFATFS, pFATFile);
@@ -300,9 +302,11 @@ static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t si
   // Whole items only: a read stops at the end of the file; a file cannot
   // pass 4 GiB - 1, so a write moves the items that fit.
   const uint32 Room = (IsWrite ? MaxFileSize : pFATFile->FileSize) - pFATFile->FilePosition;
-  const int IsCut = Bytes > Room;
-  if (IsCut) Bytes = Room - Room % size;
-  const int IsWriteCut = IsWrite && IsCut;
+  int IsWriteCut = 0;
+  if (Bytes > Room) {
+    Bytes = Room - Room % size;
+    IsWriteCut = IsWrite;
+  }
   if (Bytes == 0) {
     // The end of a file is no error for a read.
     *pIORes = IsWriteCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordFileResult(pFATFile, ior_OK);
