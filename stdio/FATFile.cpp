@@ -200,7 +200,8 @@ tFATFile* FAT_fopen(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, const ch
 
 // FAT_fflush (IsSeek 0) and FAT_fseek: flushes the buffer or moves the
 // position to Position.
-[[gnu::noinline]] static int FlushOrSeek(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int IsSeek, uint32 Position) {
+[[gnu::noinline]] static int FlushOrSeek(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int IsSeek,
+                                         uint32 Position) {
   if (!pIORes) return 0;
   tIORes Res = CheckFileArgs(pFATFS, pFATFile);
   if (Res == ior_OK) Res = IsSeek ? SeekFile(pFATFS, pFATFile, Position) : FlushFileBuffer(pFATFS, pFATFile);

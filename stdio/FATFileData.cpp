@@ -28,6 +28,12 @@ static void SetPosition(tFATFile* pFATFile, uint32 Position) {
   pFATFile->SectorPosition = uint16(Position % SectorSize);
 }
 
+// 1 when the file's position and Position lie in the same sector: they
+// differ in the offset bits at most.
+static int IsInPositionSector(const tFATFile* pFATFile, uint32 Position) {
+  return (pFATFile->FilePosition ^ Position) < SectorSize;
+}
+
 static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
   return ClusterNo - 2 < pDisk->ClustersCount;  // 0 and 1 wrap round to large numbers
 }
@@ -151,7 +157,7 @@ static tIORes CheckFileVolume(tFATFS* pFATFS, tFATFile* pFATFile) {
 // buffered sector writes it back when it holds changes and empties the
 // buffer; nothing is read (what comes next may cover the next sector whole).
 static tIORes AdvancePosition(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
-  if (pFATFile->FilePosition / SectorSize != Position / SectorSize) {
+  if (!IsInPositionSector(pFATFile, Position)) {
     const tIORes Res = FlushFileBuffer(pFATFS, pFATFile);
     if (Res != ior_OK) return Res;
     pFATFile->BufferedDataState = fbds_INVALID;
@@ -168,9 +174,7 @@ tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
     if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
     // A buffered sector that the position leaves is written before the
     // growth; it stays in the buffer when the growth fails.
-    if (pFATFile->FilePosition / SectorSize != Position / SectorSize &&
-        (Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK)
-      return Res;
+    if (!IsInPositionSector(pFATFile, Position) && (Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
     Res = GrowFile(pFATFS, pFATFile, Position - pFATFile->FileSize);
     if (Res != ior_OK) return Res;
     pFATFile->IsTimeUpdateNeeded = 1;  // Position is the end of the file now
@@ -180,7 +184,7 @@ tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
   // does not have yet; new clusters are not cleared), nor when the buffer
   // holds the position's sector.
   if (Position == pFATFile->FileSize ||
-      (pFATFile->BufferedDataState != fbds_INVALID && pFATFile->FilePosition / SectorSize == Position / SectorSize))
+      (pFATFile->BufferedDataState != fbds_INVALID && IsInPositionSector(pFATFile, Position)))
     return AdvancePosition(pFATFS, pFATFile, Position);
   if ((Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
   return LoadSectorAt(pFATFS, pFATFile, Position);
@@ -255,8 +259,9 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
   size_t Done = 0;
   tIORes Res;
   for (;;) {
-    if (pFATFile->SectorPosition == 0 && Bytes - Done >= SectorSize &&
-        pFATFile->BufferedDataState == fbds_INVALID &&
+    // Whole sectors the buffer does not hold move straight (none when less
+    // than a sector is left).
+    if (pFATFile->SectorPosition == 0 && pFATFile->BufferedDataState == fbds_INVALID &&
         (Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done)) != ior_OK)
       break;
     // Loads the position's sector, also after the last byte (when the
