@@ -257,15 +257,19 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
 static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes, size_t Bytes,
                             size_t* pDone) {
   size_t Done = 0;
-  tIORes Res;
+  tIORes Res = ior_OK;  // set before the loop can end; initialised for the compiler
   for (;;) {
-    // Whole sectors the buffer does not hold move straight (none when less
-    // than a sector is left).
-    if (pFATFile->SectorPosition == 0 && pFATFile->BufferedDataState == fbds_INVALID &&
-        (Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done)) != ior_OK)
-      break;
-    // Loads the position's sector, also after the last byte (when the
-    // buffer holds that sector already, this changes nothing).
+    if (pFATFile->BufferedDataState == fbds_INVALID) {
+      // Whole sectors the buffer does not hold move straight (none when
+      // less than a sector is left).
+      if (pFATFile->SectorPosition == 0 &&
+          (Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done)) != ior_OK)
+        break;
+    } else if (Done == Bytes) {
+      break;  // the buffer holds the position's sector already
+    }
+    // Loads the position's sector (after the last byte too, when the buffer
+    // does not hold it).
     Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
     if (Res != ior_OK || Done == Bytes) break;
     const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
