@@ -214,18 +214,18 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
                                size_t* pDone) {
   tIORes Res = CheckFileVolume(pFATFS, pFATFile);
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
+  uint32 LBA = 0, RunLBA = 0, RunCount = 0;  // the transfer being gathered
   while (Res == ior_OK) {
     const uint32 SectorsLeft = (Bytes - *pDone) / SectorSize;
     if (SectorsLeft == 0) break;
-    // Gathers a transfer. The sector after it is located before it moves (a
-    // run ends at the first sector that does not follow on the disk); a
-    // damaged chain still lets the sectors gathered before it move, as they
-    // would have one by one.
-    uint32 RunLBA = 0, RunCount = 0;
+    // Gathers the transfer up to the first sector that does not follow on
+    // the disk, which is located before the transfer moves and starts the
+    // next one. A damaged chain still lets the sectors gathered before it
+    // move, as they would have one by one.
     while (RunCount < SectorsLeft) {
       Res = LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
       if (Res != ior_OK) break;
-      const uint32 LBA = GetCurrentSectorLBA(pFATFS, pFATFile);
+      LBA = GetCurrentSectorLBA(pFATFS, pFATFile);
       if (RunCount == 0) RunLBA = LBA;
       else if (RunCount == MaxSectorsPerTransfer || LBA != RunLBA + RunCount) break;
       RunCount++;
@@ -244,6 +244,10 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
     SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
     if (IsWrite) pFATFile->IsTimeUpdateNeeded = 1;
     *pDone += RunCount * SectorSize;
+    // The sector that ended the transfer (when the loop goes on) starts the
+    // next one.
+    RunLBA = LBA;
+    RunCount = 1;
   }
   return RecordFileResult(pFATFile, Res);
 }
