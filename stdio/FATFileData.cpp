@@ -45,8 +45,8 @@ static uint32 ClustersFor(uint32 Size, uint32 BytesPerCluster) {
 
 // ---------------------------------------------------------------- growth
 
+// Its callers grow a file only past its end: FileGrowthAmount is never 0.
 tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
-  if (FileGrowthAmount == 0) return ior_OK;
   if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   // Growth allocates clusters and writes the entry: only on the file's own volume.
   tIORes Res = CheckFileMedium(pFATFS, pFATFile);

@@ -87,12 +87,12 @@ struct tTypeAndString {
 inline constexpr int FileOpenModesCount = 16;
 extern const tTypeAndString aFileOpenModeTypeAndString[FileOpenModesCount];
 
-// Grows the open file by FileGrowthAmount bytes: allocates the clusters the
-// new size needs (all at once) and writes size and first cluster to its
-// entry. ior_ARGUMENT_OUT_OF_RANGE beyond 4 GiB - 1; ior_NO_SPACE on a full
-// volume (nothing stays allocated, the file is unchanged);
-// ior_ERR_MEDIA_CHANGED when the file's volume is no longer in its drive.
-// Errors are recorded in the file.
+// Grows the open file by FileGrowthAmount bytes (never 0): allocates the
+// clusters the new size needs (all at once) and writes size and first
+// cluster to its entry. ior_ARGUMENT_OUT_OF_RANGE beyond 4 GiB - 1;
+// ior_NO_SPACE on a full volume (nothing stays allocated, the file is
+// unchanged); ior_ERR_MEDIA_CHANGED when the file's volume is no longer in
+// its drive. Errors are recorded in the file.
 [[nodiscard]] tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount);
 
 // The body of FAT_fseek for an open record without a permanent error; the
