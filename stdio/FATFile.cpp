@@ -76,15 +76,15 @@ tIORes FlushFileBuffer(tFATFS* pFATFS, tFATFile* pFATFile) {
   if (pFATFile->BufferedDataState == fbds_VALID_UNFLUSHED) {
     Res = CheckFileMedium(pFATFS, pFATFile);
     if (Res == ior_OK) {
-      const uint8 DiskNo = uint8(pFATFile->DiskNo);
-      const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+      const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pFATFile->DiskNo];
       // Clusters 0 and 1 wrap round to large numbers: one comparison tests
       // that the cluster lies in 2 to ClustersCount + 1.
       if (pFATFile->CurrentClusterNo - 2 >= pDisk->ClustersCount ||
           pFATFile->CurrentSectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
         Res = ior_MEMORY_CORRUPTED;  // the buffer's position never leaves the chain
       else
-        Res = DiskWriteSectorLBA(pFATFS, DiskNo, GetCurrentSectorLBA(pFATFS, pFATFile), 1, pFATFile->aSector);
+        Res = DiskWriteSectorLBA(pFATFS, uint8(pFATFile->DiskNo), GetCurrentSectorLBA(pFATFS, pFATFile), 1,
+                                 pFATFile->aSector);
     }
     if (Res == ior_OK) pFATFile->BufferedDataState = fbds_VALID;
   }

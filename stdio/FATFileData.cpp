@@ -97,8 +97,7 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
 // that cluster the current one (GetCurrentSectorLBA then gives the sector's
 // address). The buffer is not touched: the caller loads it or has emptied it.
 static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
-  const uint8 DiskNo = uint8(pFATFile->DiskNo);
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pFATFile->DiskNo];
   const uint32 SectorsPerCluster = pDisk->BPB.BPB1.SectorsPerCluster;
   if (SectorsPerCluster == 0) return ior_MEMORY_CORRUPTED;
   const uint32 SectorIndex = Position / SectorSize;
@@ -118,7 +117,7 @@ static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
     if (!IsDataCluster(pDisk, ClusterNo)) return ior_FS_DAMAGED;
     if (OrdinalNo == ClusterOrdinalNo) break;  // it starts at or below it
     uint32 NextClusterNo;
-    const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, &NextClusterNo);
+    const tIORes Res = GetFATEntry(pFATFS, uint8(pFATFile->DiskNo), ClusterNo, &NextClusterNo);
     if (Res != ior_OK) return Res;
     if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER ||
         IsChainCycleAt(&CycleMark, Step, NextClusterNo))
@@ -213,7 +212,6 @@ static size_t ChunkInSector(const tFATFile* pFATFile, size_t BytesLeft) {
 static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes, size_t Bytes,
                                size_t* pDone) {
   tIORes Res = CheckFileVolume(pFATFS, pFATFile);
-  const uint8 DiskNo = uint8(pFATFile->DiskNo);
   uint32 LBA = 0, RunLBA = 0, RunCount = 0;  // the transfer being gathered
   while (Res == ior_OK) {
     const uint32 SectorsLeft = (Bytes - *pDone) / SectorSize;
@@ -236,9 +234,10 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
     if (IsWrite) {
       // Only onto the file's own volume, as for the buffer.
       MoveRes = CheckFileMedium(pFATFS, pFATFile);
-      if (MoveRes == ior_OK) MoveRes = DiskWriteSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
+      if (MoveRes == ior_OK)
+        MoveRes = DiskWriteSectorLBA(pFATFS, uint8(pFATFile->DiskNo), RunLBA, uint8(RunCount), pRunBytes);
     } else {
-      MoveRes = DiskReadSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
+      MoveRes = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), RunLBA, uint8(RunCount), pRunBytes);
     }
     if (MoveRes != ior_OK) return RecordFileResult(pFATFile, MoveRes);
     SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
