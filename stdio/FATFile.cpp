@@ -77,8 +77,8 @@ tIORes FlushFileBuffer(tFATFS* pFATFS, tFATFile* pFATFile) {
     Res = CheckFileMedium(pFATFS, pFATFile);
     if (Res == ior_OK) {
       const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pFATFile->DiskNo];
-      // Clusters 0 and 1 wrap round to large numbers: one comparison tests
-      // that the cluster lies in 2 to ClustersCount + 1.
+      // Clusters 0 and 1 wrap round to numbers far above any cluster count:
+      // one comparison tests that the cluster lies in 2 to ClustersCount + 1.
       if (pFATFile->CurrentClusterNo - 2 >= pDisk->ClustersCount ||
           pFATFile->CurrentSectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
         Res = ior_MEMORY_CORRUPTED;  // the buffer's position never leaves the chain

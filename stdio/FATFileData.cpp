@@ -34,8 +34,10 @@ static int IsInPositionSector(const tFATFile* pFATFile, uint32 Position) {
   return (pFATFile->FilePosition ^ Position) < SectorSize;
 }
 
+// 1 for a cluster in 2 to ClustersCount + 1: 0 and 1 wrap round to numbers
+// far above any cluster count.
 static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
-  return ClusterNo - 2 < pDisk->ClustersCount;  // 0 and 1 wrap round to large numbers
+  return ClusterNo - 2 < pDisk->ClustersCount;
 }
 
 // Clusters of BytesPerCluster bytes that Size bytes occupy (no overflow near 4 GiB).
