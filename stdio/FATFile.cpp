@@ -5,7 +5,7 @@
 // A record that meets a permanent error (I/O failure, exchanged medium,
 // damaged chain) refuses every further operation with that code; closing
 // still marks it closed.
-#include "stdio/FATOpsInt.h"
+#include "stdio/FATOpsUtil.h"
 
 namespace lorvex {
 
@@ -48,9 +48,7 @@ static uint8 FindOpenMode(const char* mode) {
   return Res == ior_OK;
 }
 
-// The entry test of the operations on an open record: ior_INVALID_ARGUMENT
-// for a missing instance or record, else CheckFileUsable's code.
-[[gnu::noinline]] static tIORes CheckFileArgs(const tFATFS* pFATFS, const tFATFile* pFATFile) {
+[[gnu::noinline]] tIORes CheckFileArgs(const tFATFS* pFATFS, const tFATFile* pFATFile) {
   if (!pFATFS || !pFATFile) return ior_INVALID_ARGUMENT;
   return CheckFileUsable(pFATFile);
 }
@@ -78,15 +76,15 @@ tIORes FlushFileBuffer(tFATFS* pFATFS, tFATFile* pFATFile) {
   if (pFATFile->BufferedDataState == fbds_VALID_UNFLUSHED) {
     Res = CheckFileMedium(pFATFS, pFATFile);
     if (Res == ior_OK) {
-      const uint8 DiskNo = uint8(pFATFile->DiskNo);
-      const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-      const uint32 ClusterNo = pFATFile->CurrentClusterNo;
-      if (ClusterNo < 2 || ClusterNo > pDisk->ClustersCount + 1 ||
+      const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pFATFile->DiskNo];
+      // Clusters 0 and 1 wrap round to numbers far above any cluster count:
+      // one comparison tests that the cluster lies in 2 to ClustersCount + 1.
+      if (pFATFile->CurrentClusterNo - 2 >= pDisk->ClustersCount ||
           pFATFile->CurrentSectorNo >= pDisk->BPB.BPB1.SectorsPerCluster)
         Res = ior_MEMORY_CORRUPTED;  // the buffer's position never leaves the chain
       else
-        Res = DiskWriteSectorLBA(pFATFS, DiskNo, GetClusterLBA(&pDisk->BPB, ClusterNo) + pFATFile->CurrentSectorNo,
-                                 1, pFATFile->aSector);
+        Res = DiskWriteSectorLBA(pFATFS, uint8(pFATFile->DiskNo), GetCurrentSectorLBA(pFATFS, pFATFile), 1,
+                                 pFATFile->aSector);
     }
     if (Res == ior_OK) pFATFile->BufferedDataState = fbds_VALID;
   }
@@ -101,9 +99,10 @@ int FAT_OpenFilesMatch(tFATFS* pFATFS, tFATFile* pFATFile, tReadDirState* pReadD
   // list a record before it is opened, or after it was closed).
   if (!pFATFile || !pReadDirState || !pFATFile->IsOpen) return 0;
   const tReadDirState* pOwn = &pFATFile->ReadDirState;
-  return pOwn->DiskNo == pReadDirState->DiskNo && pOwn->CurrentClusterNo == pReadDirState->CurrentClusterNo &&
-         pOwn->CurrentSectorNo == pReadDirState->CurrentSectorNo &&
-         pOwn->SectorPosition == pReadDirState->SectorPosition;
+  if (pOwn->DiskNo != pReadDirState->DiskNo || pOwn->CurrentClusterNo != pReadDirState->CurrentClusterNo ||
+      pOwn->CurrentSectorNo != pReadDirState->CurrentSectorNo)
+    return 0;
+  return pOwn->SectorPosition == pReadDirState->SectorPosition;
 }
 
 tFATFile* FindOpenFile(tFATFS* pFATFS, tReadDirState* pReadDirState) {
@@ -119,7 +118,7 @@ tFATFile* FindOpenFile(tFATFS* pFATFS, tReadDirState* pReadDirState) {
 // free pool, to be handed out again while the entry still owns them; for
 // the same reason the entry reaches the disk before the chain is freed.
 static tIORes TruncateFoundFile(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
-  const uint32 FirstClusterNo = GetDirEntryFirstClusterNo(&pFound->DirEntry);
+  const uint32 FirstClusterNo = FirstClusterOf(&pFound->DirEntry);
   StampWriteTime(pFATFS, &pFound->DirEntry);
   SetDirEntryFirstClusterNo(&pFound->DirEntry, 0);
   pFound->DirEntry.Size = 0;
@@ -181,7 +180,7 @@ static tIORes OpenFile(tFATFS* pFATFS, tFATFile* pFATFile, const char* filename,
   pFATFile->DiskNo = Found.DiskNo;
   pFATFile->VolumeSerialNumber = pFATFS->aLogicDisks[Found.DiskNo].VolumeSerialNumber;
   pFATFile->FileSize = Found.DirEntry.Size;
-  pFATFile->FirstClusterNo = GetDirEntryFirstClusterNo(&Found.DirEntry);
+  pFATFile->FirstClusterNo = FirstClusterOf(&Found.DirEntry);
   pFATFile->DirClusterNo = Found.DirClusterNo;
   pFATFile->ReadDirState = Found.ReadDirState;
   pFATFile->DirectoryEntry = Found.DirEntry;
@@ -199,17 +198,25 @@ tFATFile* FAT_fopen(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, const ch
 
 // ---------------------------------------------------------------- flush and close
 
-int FAT_fflush(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
+// FAT_fflush (IsSeek 0) and FAT_fseek: flushes the buffer or moves the
+// position to Position.
+[[gnu::noinline]] static int FlushOrSeek(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int IsSeek,
+                                         uint32 Position) {
   if (!pIORes) return 0;
   tIORes Res = CheckFileArgs(pFATFS, pFATFile);
-  if (Res == ior_OK) Res = FlushFileBuffer(pFATFS, pFATFile);
+  if (Res == ior_OK) Res = IsSeek ? SeekFile(pFATFS, pFATFile, Position) : FlushFileBuffer(pFATFS, pFATFile);
   return Finish(pIORes, Res);
+}
+
+int FAT_fflush(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
+  return FlushOrSeek(pFATFS, pIORes, pFATFile, 0, 0);
 }
 
 int FAT_fclose(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pFATFile || !pFATFile->IsOpen) return Finish(pIORes, ior_INVALID_ARGUMENT);
+  // A missing or closed record gets ior_INVALID_ARGUMENT there.
   int IsOk = FAT_fflush(pFATFS, pIORes, pFATFile);
+  if (!pFATFS || !pFATFile || !pFATFile->IsOpen) return IsOk;
   if (IsOk && pFATFile->IsTimeUpdateNeeded) {
     // The entry goes through the file's own cursor, and only onto the file's
     // own volume.
@@ -252,18 +259,14 @@ int FAT_feof(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, int* pIsEOF) {
   uint32 Position;
   const int IsOk = FAT_ftell(pFATFS, pIORes, pFATFile, &Position);
   if (!pIsEOF) return 0;
-  *pIsEOF = 1;
-  if (IsOk) *pIsEOF = Position >= pFATFile->FileSize;
+  *pIsEOF = !IsOk || Position >= pFATFile->FileSize;
   return IsOk;
 }
 
 // ---------------------------------------------------------------- positioning
 
 int FAT_fseek(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint32 Position) {
-  if (!pIORes) return 0;
-  tIORes Res = CheckFileArgs(pFATFS, pFATFile);
-  if (Res == ior_OK) Res = SeekFile(pFATFS, pFATFile, Position);
-  return Finish(pIORes, Res);
+  return FlushOrSeek(pFATFS, pIORes, pFATFile, 1, Position);
 }
 
 void FAT_rewind(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {

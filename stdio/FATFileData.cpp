@@ -16,10 +16,11 @@ namespace lorvex {
 
 inline constexpr uint32 MaxFileSize = 0xFFFFFFFF;
 
-// RecordFileResult, called rather than inlined at each of the many places
-// that record an outcome.
-[[gnu::noinline]] static tIORes RecordResult(tFATFile* pFATFile, tIORes Res) {
-  return RecordFileResult(pFATFile, Res);
+// Never inlined here either: most paths of this file record an outcome.
+[[gnu::noinline]] tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res) {
+  pFATFile->ErrorCode = Res;
+  pFATFile->IsPermanentError = IsPermanentError(Res);
+  return Res;
 }
 
 static void SetPosition(tFATFile* pFATFile, uint32 Position) {
@@ -27,8 +28,16 @@ static void SetPosition(tFATFile* pFATFile, uint32 Position) {
   pFATFile->SectorPosition = uint16(Position % SectorSize);
 }
 
+// 1 when the file's position and Position lie in the same sector: they
+// differ in the offset bits at most.
+static int IsInPositionSector(const tFATFile* pFATFile, uint32 Position) {
+  return (pFATFile->FilePosition ^ Position) < SectorSize;
+}
+
+// 1 for a cluster in 2 to ClustersCount + 1: 0 and 1 wrap round to numbers
+// far above any cluster count.
 static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
-  return ClusterNo >= 2 && ClusterNo <= pDisk->ClustersCount + 1;
+  return ClusterNo - 2 < pDisk->ClustersCount;
 }
 
 // Clusters of BytesPerCluster bytes that Size bytes occupy (no overflow near 4 GiB).
@@ -38,15 +47,15 @@ static uint32 ClustersFor(uint32 Size, uint32 BytesPerCluster) {
 
 // ---------------------------------------------------------------- growth
 
+// Its callers grow a file only past its end: FileGrowthAmount is never 0.
 tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
-  if (FileGrowthAmount == 0) return ior_OK;
-  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   // Growth allocates clusters and writes the entry: only on the file's own volume.
   tIORes Res = CheckFileMedium(pFATFS, pFATFile);
-  if (Res != ior_OK) return RecordResult(pFATFile, Res);
+  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
   const uint32 SectorsPerCluster = pFATFS->aLogicDisks[DiskNo].BPB.BPB1.SectorsPerCluster;
-  if (SectorsPerCluster == 0) return RecordResult(pFATFile, ior_MEMORY_CORRUPTED);
+  if (SectorsPerCluster == 0) return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
   const uint32 BytesPerCluster = SectorsPerCluster * SectorSize;
   const uint32 NewSize = pFATFile->FileSize + FileGrowthAmount;
   const uint32 ClustersToAdd = ClustersFor(NewSize, BytesPerCluster) - ClustersFor(pFATFile->FileSize, BytesPerCluster);
@@ -59,14 +68,14 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   uint32 NewLastClusterNo = pFATFile->LastClusterNo;
   if (ClustersToAdd > 0) {
     Res = GrowClusterChain(pFATFS, DiskNo, &Start, &NewLastClusterNo, ClustersToAdd);
-    if (Res != ior_OK) return RecordResult(pFATFile, Res);  // ior_NO_SPACE: nothing stays allocated
+    if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // ior_NO_SPACE: nothing stays allocated
   }
 
   tFATDirectoryEntry Entry = pFATFile->DirectoryEntry;
   Entry.Size = NewSize;
   if (HadNoCluster) SetDirEntryFirstClusterNo(&Entry, Start);
   Res = WriteDirEntry(pFATFS, &pFATFile->ReadDirState, &Entry, 0);
-  if (Res != ior_OK) return RecordResult(pFATFile, Res);  // the record keeps its old size
+  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // the record keeps its old size
 
   if (HadNoCluster) {
     pFATFile->FirstClusterNo = pFATFile->CurrentClusterNo = Start;
@@ -75,18 +84,22 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   pFATFile->DirectoryEntry = Entry;
   pFATFile->FileSize = NewSize;
   pFATFile->LastClusterNo = NewLastClusterNo;
-  return RecordResult(pFATFile, ior_OK);
+  return RecordFileResult(pFATFile, ior_OK);
 }
 
 // ---------------------------------------------------------------- positioning
 
+[[gnu::noinline]] uint32 GetCurrentSectorLBA(const tFATFS* pFATFS, const tFATFile* pFATFile) {
+  return GetClusterLBA(&pFATFS->aLogicDisks[pFATFile->DiskNo].BPB, pFATFile->CurrentClusterNo) +
+         pFATFile->CurrentSectorNo;
+}
+
 // Finds the sector of Position (inside the file's chain): walks the chain to
 // its cluster, from the current cluster when that lies on the way, and makes
-// that cluster the current one. *pLBA receives the sector's address. The
-// buffer is not touched: the caller loads it or has emptied it.
-static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position, uint32* pLBA) {
-  const uint8 DiskNo = uint8(pFATFile->DiskNo);
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+// that cluster the current one (GetCurrentSectorLBA then gives the sector's
+// address). The buffer is not touched: the caller loads it or has emptied it.
+static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pFATFile->DiskNo];
   const uint32 SectorsPerCluster = pDisk->BPB.BPB1.SectorsPerCluster;
   if (SectorsPerCluster == 0) return ior_MEMORY_CORRUPTED;
   const uint32 SectorIndex = Position / SectorSize;
@@ -101,13 +114,14 @@ static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position, 
   // A chain shorter than the size, one that leaves the volume's clusters, or
   // one that runs into a cycle (a damaged size may ask for millions of
   // steps) is damage.
-  if (!IsDataCluster(pDisk, ClusterNo)) return ior_FS_DAMAGED;
   uint32 CycleMark = ClusterNo;
-  for (uint32 Step = 1; OrdinalNo < ClusterOrdinalNo; OrdinalNo++, Step++) {
+  for (uint32 Step = 1;; OrdinalNo++, Step++) {
+    if (!IsDataCluster(pDisk, ClusterNo)) return ior_FS_DAMAGED;
+    if (OrdinalNo == ClusterOrdinalNo) break;  // it starts at or below it
     uint32 NextClusterNo;
-    const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, &NextClusterNo);
+    const tIORes Res = GetFATEntry(pFATFS, uint8(pFATFile->DiskNo), ClusterNo, &NextClusterNo);
     if (Res != ior_OK) return Res;
-    if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER || !IsDataCluster(pDisk, NextClusterNo) ||
+    if (GetFATEntryType(pDisk->FATType, NextClusterNo) != fet_CLUSTER ||
         IsChainCycleAt(&CycleMark, Step, NextClusterNo))
       return ior_FS_DAMAGED;
     ClusterNo = NextClusterNo;
@@ -115,18 +129,18 @@ static tIORes LocateSector(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position, 
   pFATFile->CurrentClusterNo = ClusterNo;
   pFATFile->CurrentSectorNo = SectorIndex % SectorsPerCluster;
   pFATFile->CurClusterOrdinalNo = ClusterOrdinalNo;
-  *pLBA = GetClusterLBA(&pDisk->BPB, ClusterNo) + pFATFile->CurrentSectorNo;
   return ior_OK;
 }
 
 // Loads the sector of Position (inside the file) into the buffer.
 static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
-  uint32 LBA = 0;  // set on ior_OK; initialised for the optimiser's sake
-  tIORes Res = LocateSector(pFATFS, pFATFile, Position, &LBA);
-  if (Res == ior_OK) Res = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), LBA, 1, pFATFile->aSector);
+  tIORes Res = LocateSector(pFATFS, pFATFile, Position);
+  if (Res == ior_OK)
+    Res = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), GetCurrentSectorLBA(pFATFS, pFATFile), 1,
+                            pFATFile->aSector);
   pFATFile->BufferedDataState = Res == ior_OK ? fbds_VALID : fbds_INVALID;
   if (Res == ior_OK) SetPosition(pFATFile, Position);
-  return RecordResult(pFATFile, Res);
+  return RecordFileResult(pFATFile, Res);
 }
 
 // ior_OK when the file's volume is the one mounted on its disk (the test
@@ -134,9 +148,9 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
 // another volume has been mounted there since the file was opened. Recorded.
 static tIORes CheckFileVolume(tFATFS* pFATFS, tFATFile* pFATFile) {
   if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax)
-    return RecordResult(pFATFile, ior_MEMORY_CORRUPTED);
+    return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
   if (pFATFile->VolumeSerialNumber != pFATFS->aLogicDisks[pFATFile->DiskNo].VolumeSerialNumber)
-    return RecordResult(pFATFile, ior_ERR_MEDIA_CHANGED);
+    return RecordFileResult(pFATFile, ior_ERR_MEDIA_CHANGED);
   return ior_OK;
 }
 
@@ -144,13 +158,13 @@ static tIORes CheckFileVolume(tFATFS* pFATFS, tFATFile* pFATFile) {
 // buffered sector writes it back when it holds changes and empties the
 // buffer; nothing is read (what comes next may cover the next sector whole).
 static tIORes AdvancePosition(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
-  if (pFATFile->FilePosition / SectorSize != Position / SectorSize) {
+  if (!IsInPositionSector(pFATFile, Position)) {
     const tIORes Res = FlushFileBuffer(pFATFS, pFATFile);
     if (Res != ior_OK) return Res;
     pFATFile->BufferedDataState = fbds_INVALID;
   }
   SetPosition(pFATFile, Position);
-  return RecordResult(pFATFile, ior_OK);
+  return RecordFileResult(pFATFile, ior_OK);
 }
 
 tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
@@ -158,12 +172,10 @@ tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
   if (Res != ior_OK) return Res;
 
   if (Position > pFATFile->FileSize) {
-    if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+    if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
     // A buffered sector that the position leaves is written before the
     // growth; it stays in the buffer when the growth fails.
-    if (pFATFile->FilePosition / SectorSize != Position / SectorSize &&
-        (Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK)
-      return Res;
+    if (!IsInPositionSector(pFATFile, Position) && (Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
     Res = GrowFile(pFATFS, pFATFile, Position - pFATFile->FileSize);
     if (Res != ior_OK) return Res;
     pFATFile->IsTimeUpdateNeeded = 1;  // Position is the end of the file now
@@ -173,7 +185,7 @@ tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
   // does not have yet; new clusters are not cleared), nor when the buffer
   // holds the position's sector.
   if (Position == pFATFile->FileSize ||
-      (pFATFile->BufferedDataState != fbds_INVALID && pFATFile->FilePosition / SectorSize == Position / SectorSize))
+      (pFATFile->BufferedDataState != fbds_INVALID && IsInPositionSector(pFATFile, Position)))
     return AdvancePosition(pFATFS, pFATFile, Position);
   if ((Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
   return LoadSectorAt(pFATFS, pFATFile, Position);
@@ -191,49 +203,54 @@ static size_t ChunkInSector(const tFATFile* pFATFile, size_t BytesLeft) {
   return BytesLeft < Room ? BytesLeft : Room;
 }
 
-// Moves SectorsCount whole sectors of the file, from its position (at the
-// start of a sector, which the buffer does not hold) on, straight between
-// the caller's bytes at pBytes and the disk: write (IsWrite) or read. Each
-// transfer takes up to three sectors that follow each other on the disk,
-// also across the end of a cluster. The position moves past each transfer
-// that succeeded (a write marks the file for a new write time); *pMovedCount
-// receives the sectors moved. The sectors lie inside the file's chain (a
-// write has grown the file first).
-static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes,
-                               uint32 SectorsCount, uint32* pMovedCount) {
-  *pMovedCount = 0;
+// Moves the whole sectors of the Bytes bytes at pBytes from *pDone on
+// straight between them and the file's disk, from the file's position (at
+// the start of a sector, which the buffer does not hold) on: write (IsWrite)
+// or read. Each transfer takes up to three sectors that follow each other on
+// the disk, also across the end of a cluster. The position and *pDone move
+// past each transfer that succeeded (a write marks the file for a new write
+// time). The sectors lie inside the file's chain (a write has grown the file
+// first).
+static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes, size_t Bytes,
+                               size_t* pDone) {
   tIORes Res = CheckFileVolume(pFATFS, pFATFile);
-  if (Res != ior_OK) return Res;
-  const uint8 DiskNo = uint8(pFATFile->DiskNo);
-  uint32 RunLBA = 0, RunCount = 0;  // the transfer being gathered
-  for (;;) {
-    // The next sector's address; a damaged chain still lets the sectors
-    // gathered before it move, as they would have one by one.
-    const uint32 NextNo = *pMovedCount + RunCount;
-    const int IsAllGathered = NextNo == SectorsCount;
-    uint32 LBA = 0;
-    if (!IsAllGathered) Res = LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize, &LBA);
-    if (RunCount > 0 && (IsAllGathered || Res != ior_OK || RunCount == MaxSectorsPerTransfer ||
-                         LBA != RunLBA + RunCount)) {
-      uint8* pRunBytes = pBytes + size_t(*pMovedCount) * SectorSize;
-      tIORes MoveRes;
-      if (IsWrite) {
-        // Only onto the file's own volume, as for the buffer.
-        MoveRes = CheckFileMedium(pFATFS, pFATFile);
-        if (MoveRes == ior_OK) MoveRes = DiskWriteSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
-      } else {
-        MoveRes = DiskReadSectorLBA(pFATFS, DiskNo, RunLBA, uint8(RunCount), pRunBytes);
-      }
-      if (MoveRes != ior_OK) return RecordResult(pFATFile, MoveRes);
-      SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
-      if (IsWrite) pFATFile->IsTimeUpdateNeeded = 1;
-      *pMovedCount += RunCount;
-      RunCount = 0;
+  uint32 LBA = 0, RunLBA = 0, RunCount = 0;  // the transfer being gathered
+  while (Res == ior_OK) {
+    const uint32 SectorsLeft = (Bytes - *pDone) / SectorSize;
+    if (SectorsLeft == 0) break;
+    // Gathers the transfer up to the first sector that does not follow on
+    // the disk, which is located before the transfer moves and starts the
+    // next one. A damaged chain still lets the sectors gathered before it
+    // move, as they would have one by one.
+    while (RunCount < SectorsLeft) {
+      Res = LocateSector(pFATFS, pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
+      if (Res != ior_OK) break;
+      LBA = GetCurrentSectorLBA(pFATFS, pFATFile);
+      if (RunCount == 0) RunLBA = LBA;
+      else if (RunCount == MaxSectorsPerTransfer || LBA != RunLBA + RunCount) break;
+      RunCount++;
     }
-    if (IsAllGathered || Res != ior_OK) return RecordResult(pFATFile, Res);
-    if (RunCount == 0) RunLBA = LBA;
-    RunCount++;
+    if (RunCount == 0) break;
+    uint8* pRunBytes = pBytes + *pDone;
+    tIORes MoveRes;
+    if (IsWrite) {
+      // Only onto the file's own volume, as for the buffer.
+      MoveRes = CheckFileMedium(pFATFS, pFATFile);
+      if (MoveRes == ior_OK)
+        MoveRes = DiskWriteSectorLBA(pFATFS, uint8(pFATFile->DiskNo), RunLBA, uint8(RunCount), pRunBytes);
+    } else {
+      MoveRes = DiskReadSectorLBA(pFATFS, uint8(pFATFile->DiskNo), RunLBA, uint8(RunCount), pRunBytes);
+    }
+    if (MoveRes != ior_OK) return RecordFileResult(pFATFile, MoveRes);
+    SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
+    if (IsWrite) pFATFile->IsTimeUpdateNeeded = 1;
+    *pDone += RunCount * SectorSize;
+    // The sector that ended the transfer (when the loop goes on) starts the
+    // next one.
+    RunLBA = LBA;
+    RunCount = 1;
   }
+  return RecordFileResult(pFATFile, Res);
 }
 
 // Reads (IsWrite 0) or writes Bytes bytes at the file's position, which has
@@ -244,18 +261,22 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
 // after every positioning.
 static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uint8* pBytes, size_t Bytes,
                             size_t* pDone) {
-  tIORes Res = ior_OK;
   size_t Done = 0;
-  while (Res == ior_OK && Done < Bytes) {
-    if (pFATFile->SectorPosition == 0 && Bytes - Done >= SectorSize &&
-        pFATFile->BufferedDataState == fbds_INVALID) {
-      uint32 Moved;
-      Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes + Done, uint32((Bytes - Done) / SectorSize), &Moved);
-      Done += size_t(Moved) * SectorSize;
-      continue;
+  tIORes Res = ior_OK;  // set before the loop can end; initialised for the compiler
+  for (;;) {
+    if (pFATFile->BufferedDataState == fbds_INVALID) {
+      // Whole sectors the buffer does not hold move straight (none when
+      // less than a sector is left).
+      if (pFATFile->SectorPosition == 0 &&
+          (Res = MoveWholeSectors(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done)) != ior_OK)
+        break;
+    } else if (Done == Bytes) {
+      break;  // the buffer holds the position's sector already
     }
-    Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);  // loads the sector
-    if (Res != ior_OK) break;
+    // Loads the position's sector (after the last byte too, when the buffer
+    // does not hold it).
+    Res = SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
+    if (Res != ior_OK || Done == Bytes) break;
     const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
     uint8* pInBuffer = pFATFile->aSector + pFATFile->SectorPosition;
     uint8* pInCaller = pBytes + Done;
@@ -266,10 +287,10 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
     __builtin_memcpy(IsWrite ? pInBuffer : pInCaller, IsWrite ? pInCaller : pInBuffer, Chunk);
     Done += Chunk;
     Res = AdvancePosition(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));
+    if (Res != ior_OK) break;
   }
   *pDone = Done;
-  if (Res != ior_OK || pFATFile->BufferedDataState != fbds_INVALID) return Res;  // the buffer holds it already
-  return SeekFile(pFATFS, pFATFile, pFATFile->FilePosition);
+  return Res;
 }
 
 // The body of FAT_fread (IsWrite 0) and FAT_fwrite: moves whole items
@@ -277,11 +298,7 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
 static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t size, size_t n, tFATFile* pFATFile,
                         int IsWrite) {
   if (!pIORes) return 0;
-  if (!pFATFS || !pBytes || !pFATFile) {
-    *pIORes = ior_INVALID_ARGUMENT;
-    return 0;
-  }
-  tIORes Res = CheckFileUsable(pFATFile);
+  tIORes Res = pBytes ? CheckFileArgs(pFATFS, pFATFile) : ior_INVALID_ARGUMENT;
   // Only a writing open may write: two reading opens of one file are allowed
   // because neither changes it, and a write through one of them would go
   // unseen by the other (its size and chain would be stale, and the close of
@@ -299,12 +316,14 @@ static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t si
   // Whole items only: a read stops at the end of the file; a file cannot
   // pass 4 GiB - 1, so a write moves the items that fit.
   const uint32 Room = (IsWrite ? MaxFileSize : pFATFile->FileSize) - pFATFile->FilePosition;
-  const int IsCut = Bytes > Room;
-  if (IsCut) Bytes = Room - Room % size;
-  const int IsWriteCut = IsWrite && IsCut;
+  int IsWriteCut = 0;
+  if (Bytes > Room) {
+    Bytes = Room - Room % size;
+    IsWriteCut = IsWrite;
+  }
   if (Bytes == 0) {
     // The end of a file is no error for a read.
-    *pIORes = IsWriteCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordResult(pFATFile, ior_OK);
+    *pIORes = IsWriteCut ? ior_ARGUMENT_OUT_OF_RANGE : RecordFileResult(pFATFile, ior_OK);
     return 0;
   }
 
@@ -321,7 +340,7 @@ static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t si
 
   size_t Done = 0;
   Res = MoveFileBytes(pFATFS, pFATFile, IsWrite, pBytes, Bytes, &Done);
-  if (Res == ior_OK && IsWriteCut) Res = RecordResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+  if (Res == ior_OK && IsWriteCut) Res = RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
   *pIORes = Res;
   return Done / size;
 }

@@ -87,12 +87,12 @@ struct tTypeAndString {
 inline constexpr int FileOpenModesCount = 16;
 extern const tTypeAndString aFileOpenModeTypeAndString[FileOpenModesCount];
 
-// Grows the open file by FileGrowthAmount bytes: allocates the clusters the
-// new size needs (all at once) and writes size and first cluster to its
-// entry. ior_ARGUMENT_OUT_OF_RANGE beyond 4 GiB - 1; ior_NO_SPACE on a full
-// volume (nothing stays allocated, the file is unchanged);
-// ior_ERR_MEDIA_CHANGED when the file's volume is no longer in its drive.
-// Errors are recorded in the file.
+// Grows the open file by FileGrowthAmount bytes (never 0): allocates the
+// clusters the new size needs (all at once) and writes size and first
+// cluster to its entry. ior_ARGUMENT_OUT_OF_RANGE beyond 4 GiB - 1;
+// ior_NO_SPACE on a full volume (nothing stays allocated, the file is
+// unchanged); ior_ERR_MEDIA_CHANGED when the file's volume is no longer in
+// its drive. Errors are recorded in the file.
 [[nodiscard]] tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount);
 
 // The body of FAT_fseek for an open record without a permanent error; the
@@ -101,6 +101,9 @@ extern const tTypeAndString aFileOpenModeTypeAndString[FileOpenModesCount];
 // Writes the buffered sector when it holds changes; the outcome is recorded
 // in the file.
 [[nodiscard]] tIORes FlushFileBuffer(tFATFS* pFATFS, tFATFile* pFATFile);
+// The volume-relative address of the sector at the file's CurrentClusterNo
+// and CurrentSectorNo.
+uint32 GetCurrentSectorLBA(const tFATFS* pFATFS, const tFATFile* pFATFile);
 // The guard of every write on behalf of an open file: ior_OK only when the
 // file's own volume is mounted in its drive now. It mounts the disk if
 // needed and tests a floppy for an exchange (remounting it when one is
@@ -115,18 +118,13 @@ extern const tTypeAndString aFileOpenModeTypeAndString[FileOpenModesCount];
   if (pFATFile->IsPermanentError) return pFATFile->ErrorCode;
   return ior_OK;
 }
+// The entry test of the operations on an open record: ior_INVALID_ARGUMENT
+// for a missing instance or record, else CheckFileUsable's code.
+[[nodiscard]] tIORes CheckFileArgs(const tFATFS* pFATFS, const tFATFile* pFATFile);
 // Records Res as the file's last result (permanent codes freeze the record)
-// and returns it. A build that optimises for size (the PC build) keeps it out
-// of line: the file operations record a result on nearly every path, and the
-// inlined copies add up. The host build keeps the inlined form for speed.
-#ifdef __OPTIMIZE_SIZE__
-[[gnu::noinline]]
-#endif
-inline tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res) {
-  pFATFile->ErrorCode = Res;
-  pFATFile->IsPermanentError = IsPermanentError(Res);
-  return Res;
-}
+// and returns it. Out of line: the file operations record a result on nearly
+// every path, and inlined copies would add up.
+tIORes RecordFileResult(tFATFile* pFATFile, tIORes Res);
 
 // ---------------------------------------------------------------- shared helpers
 
