@@ -45,10 +45,12 @@ uint32 GetTotalSectorsCount(const tFATBPB* pBPB) {
 
 uint32 GetFirstFATSectorLBA(const tFATBPB* pBPB) { return pBPB->BPB1.ReservedSectorsCount; }
 
-uint32 GetFirstDataSectorLBA(const tFATBPB* pBPB) {
-  return uint32(pBPB->BPB1.ReservedSectorsCount) +
-         uint32(pBPB->BPB1.NumberOfFATs) * GetSectorsPerFAT(pBPB) + GetRootDirSectorsCount(pBPB);
+// The first sector behind the FATs.
+[[gnu::noinline]] static uint32 GetFATsEndLBA(const tFATBPB* pBPB) {
+  return uint32(pBPB->BPB1.ReservedSectorsCount) + uint32(pBPB->BPB1.NumberOfFATs) * GetSectorsPerFAT(pBPB);
 }
+
+uint32 GetFirstDataSectorLBA(const tFATBPB* pBPB) { return GetFATsEndLBA(pBPB) + GetRootDirSectorsCount(pBPB); }
 
 uint32 GetDataSectorsCount(const tFATBPB* pBPB) {
   return GetTotalSectorsCount(pBPB) - GetFirstDataSectorLBA(pBPB);
@@ -74,15 +76,13 @@ uint32 GetRootDirClusterNo(const tFATBPB* pBPB) {
 }
 
 uint32 GetRootDirFirstSectorLBA(const tFATBPB* pBPB) {
-  // The fixed root region lies right before the data area.
-  if (pBPB->BPB1.RootEntriesCount != 0) return GetFirstDataSectorLBA(pBPB) - GetRootDirSectorsCount(pBPB);
+  // The fixed root region lies right behind the FATs.
+  if (pBPB->BPB1.RootEntriesCount != 0) return GetFATsEndLBA(pBPB);
   return GetClusterLBA(pBPB, pBPB->BPB2.FAT32.RootDirectoryClusterNo);
 }
 
 int IsRootDirCluster(const tFATBPB* pBPB, uint32 ClusterNo) {
-  if (ClusterNo == 0) return 1;
-  if (pBPB->BPB1.RootEntriesCount != 0) return 0;
-  return ClusterNo == pBPB->BPB2.FAT32.RootDirectoryClusterNo;
+  return ClusterNo == 0 || ClusterNo == GetRootDirClusterNo(pBPB);
 }
 
 // ---------------------------------------------------------------- FAT type and entries
