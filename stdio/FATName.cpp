@@ -80,16 +80,20 @@ int _8Dot3NameToDirEntryName(const char* pName, tFATDirectoryEntry* pDirEntry, i
   return 1;
 }
 
-char* DirEntryNameToASCIIZ(const tFATDirectoryEntry* pDirEntry, char* pBuf) {
-  if (!pBuf) return pBuf;
-  pBuf[0] = 0;
-  if (!pDirEntry || pDirEntry->Name[0] == 0x00 || pDirEntry->Name[0] == DeletedMark) return pBuf;
-  char* p = pBuf;
+char* PutDirEntryName(const tFATDirectoryEntry* pDirEntry, char* p) {
   for (uint i = 0; i < sizeof(pDirEntry->Name) && pDirEntry->Name[i] != ' '; i++) *p++ = char(pDirEntry->Name[i]);
   if (pDirEntry->Extension[0] != ' ') *p++ = '.';
   for (uint i = 0; i < sizeof(pDirEntry->Extension) && pDirEntry->Extension[i] != ' '; i++)
     *p++ = char(pDirEntry->Extension[i]);
   *p = 0;
+  return p;
+}
+
+char* DirEntryNameToASCIIZ(const tFATDirectoryEntry* pDirEntry, char* pBuf) {
+  if (!pBuf) return pBuf;
+  pBuf[0] = 0;
+  if (!pDirEntry || pDirEntry->Name[0] == 0x00 || pDirEntry->Name[0] == DeletedMark) return pBuf;
+  (void)PutDirEntryName(pDirEntry, pBuf);
   return pBuf;
 }
 

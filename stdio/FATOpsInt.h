@@ -18,6 +18,10 @@ inline constexpr int Max8Dot3NameLen = 12;  // "NAMENAME.EXT"
 // 1 when a path component of len characters ends in a dot that matching
 // ignores ("FILE.TXT." finds FILE.TXT); never for "." and "..".
 int IsHarmlessLastDot(const char* pName, int len);
+// Writes the entry's name as DirEntryNameToASCIIZ renders it, whatever its
+// first byte, and returns where its terminating zero went (the name may hold
+// zero bytes of its own).
+char* PutDirEntryName(const tFATDirectoryEntry* pDirEntry, char* p);
 
 // ---------------------------------------------------------------- path lookup
 

@@ -62,21 +62,15 @@ struct tNameToFind {
 };
 
 // 1 when the entry's name, as "NAME.EXT" (or "NAME" without an extension,
-// each part up to its first space), is pFind's. Compared as it is rendered,
-// and given up at the first character that differs.
+// each part up to its first space), is pFind's. Compared as it is rendered.
 static int IsNameMatch(const tFATDirectoryEntry* pEntry, const tNameToFind* pFind) {
   const int Len = pFind->Len;
   if (Len > Max8Dot3NameLen) return 0;
-  int j = 0;
-  for (uint i = 0; i < sizeof(pEntry->Name) && pEntry->Name[i] != ' '; i++, j++)
-    if (j == Len || uint8(pFind->aName[j]) != pEntry->Name[i]) return 0;
-  if (pEntry->Extension[0] != ' ') {
-    if (j == Len || pFind->aName[j] != '.') return 0;
-    j++;
-    for (uint i = 0; i < sizeof(pEntry->Extension) && pEntry->Extension[i] != ' '; i++, j++)
-      if (j == Len || uint8(pFind->aName[j]) != pEntry->Extension[i]) return 0;
-  }
-  return j == Len;
+  char aRendered[Max8Dot3NameLen + 1];
+  if (PutDirEntryName(pEntry, aRendered) - aRendered != Len) return 0;
+  for (int j = 0; j < Len; j++)
+    if (aRendered[j] != pFind->aName[j]) return 0;
+  return 1;
 }
 
 // The directory walk's test of a name search: the name, the end marker, or
