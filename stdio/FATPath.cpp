@@ -117,16 +117,17 @@ static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
 }
 
 // What a walk looks for in a parent: the entry of its subdirectory at
-// ClusterNo (a live directory entry naming it), and whether the end marker
-// ends the walk.
+// ClusterNo (a live directory entry naming it). The current-directory walk
+// (IsCurDirWalk) also ends at the end marker, and asks the ".." entry that
+// leads to the parent to carry the directory attribute.
 struct tSubdirToFind {
   uint32 ClusterNo;
-  int IsEndMarkerFinal;
+  int IsCurDirWalk;
 };
 
 static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext) {
   const auto* pFind = static_cast<const tSubdirToFind*>(pContext);
-  if (pEntry->Name[0] == 0x00 && pFind->IsEndMarkerFinal) return 1;
+  if (pEntry->Name[0] == 0x00 && pFind->IsCurDirWalk) return 1;
   return IsLiveEntry(pEntry) && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
 }
 
@@ -140,34 +141,43 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
   return IsDotEntryName(pEntry, DotsCount) ? ior_OK : ior_FS_DAMAGED;
 }
 
+// With pRes's cursor behind a directory's "." entry: reads its "..", sets
+// pRes->DirClusterNo to the parent it names and searches the parent for
+// *pFind with pRes's cursor. ior_OK with pRes->DirEntry the match (or the
+// end marker that ended the walk) and the cursor behind it; ior_FS_DAMAGED
+// without a ".." (for the current-directory walk, also for one that is not
+// a directory); else the walk's code.
+[[gnu::noinline]] static tIORes SearchParent(tFATFS* pFATFS, tFindDirEntryRes* pRes, const tSubdirToFind* pFind) {
+  tReadDirState* pState = &pRes->ReadDirState;
+  tFATDirectoryEntry* pEntry = &pRes->DirEntry;
+  const tIORes Res = ReadDotEntry(pFATFS, pState, pEntry, 2);
+  if (Res != ior_OK) return Res;
+  if (pFind->IsCurDirWalk && !IsDirEntry(pEntry)) return ior_FS_DAMAGED;
+  pRes->DirClusterNo = FirstClusterOf(pEntry);
+  InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
+  return ReadDirEntriesUntil(pFATFS, pState, pEntry, IsSubdirEntry, pFind);
+}
+
 // Describes directory pRes->DirClusterNo: a root by the synthesized entry,
 // any other by its entry in its parent. That is found through the
 // directory's first two entries, which must be "." and "..": the cursor
 // reads the "." unless it stands behind it already (IsBehindDotEntry).
 static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes, int IsBehindDotEntry) {
   if (IsInRootDir(pFATFS, pRes)) return SynthesizedRoot(pFATFS, pRes);
-  const uint32 DirClusterNoToSearch = pRes->DirClusterNo;
   tReadDirState* pState = &pRes->ReadDirState;
-  tFATDirectoryEntry* pEntry = &pRes->DirEntry;
-  tIORes Res;
-  if (!IsBehindDotEntry) {
-    InitReadDirState(pFATFS, pState, pRes->DiskNo, DirClusterNoToSearch);
-    Res = ReadDotEntry(pFATFS, pState, pEntry, 1);
-    if (Res != ior_OK) return Res;
-  }
-  Res = ReadDotEntry(pFATFS, pState, pEntry, 2);
-  if (Res != ior_OK) return Res;
-  const uint32 ParentClusterNo = FirstClusterOf(pEntry);
-
   // The whole parent is searched, past its end marker too; the cursor's
   // walk ends at the directory's physical end.
-  InitReadDirState(pFATFS, pState, pRes->DiskNo, ParentClusterNo);
-  const tSubdirToFind Find = {DirClusterNoToSearch, 0};
-  Res = ReadDirEntriesUntil(pFATFS, pState, pEntry, IsSubdirEntry, &Find);
+  const tSubdirToFind Find = {pRes->DirClusterNo, 0};
+  tIORes Res;
+  if (!IsBehindDotEntry) {
+    InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
+    Res = ReadDotEntry(pFATFS, pState, &pRes->DirEntry, 1);
+    if (Res != ior_OK) return Res;
+  }
+  Res = SearchParent(pFATFS, pRes, &Find);
   if (Res != ior_OK) return Res;
   Res = AdvanceDirPosition(pFATFS, pState, -1);  // back onto the match
   if (Res != ior_OK) return Res;
-  pRes->DirClusterNo = ParentClusterNo;
   return ior_DIR_FOUND;
 }
 
@@ -251,11 +261,11 @@ static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) 
 tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) {
   __builtin_memset(pRes, 0, sizeof(*pRes));
   const tIORes Res = LookUp(pFATFS, pPath, pRes);
-  // Only a found entry and a missing last component describe anything; an
-  // ior_NOT_FOUND of a damaged tree (a directory missing from its parent)
-  // names no last component.
-  const int IsDescribed =
-      Res == ior_FILE_FOUND || Res == ior_DIR_FOUND || (Res == ior_NOT_FOUND && pRes->pLastNamePart);
+  // Only a found entry and a missing last component (LookUp sets
+  // pLastNamePart for nothing else) describe anything; an ior_NOT_FOUND of a
+  // damaged tree (a directory missing from its parent) names no last
+  // component.
+  const int IsDescribed = Res == ior_FILE_FOUND || Res == ior_DIR_FOUND || pRes->pLastNamePart;
   if (!IsDescribed) __builtin_memset(pRes, 0, sizeof(*pRes));
   return Res;
 }
@@ -288,13 +298,14 @@ struct tCurDirLevel {
 // each level's frame holds only the record.
 [[gnu::noinline]] static tIORes FindNameInParent(tCurDirWalk* pWalk, uint32 DirClusterNo, tCurDirLevel* pLevel) {
   tFATFS* const pFATFS = pWalk->pFATFS;
-  tReadDirState State;
-  tFATDirectoryEntry Entry;
-  InitReadDirState(pFATFS, &State, pWalk->DiskNo, DirClusterNo);
-  tIORes Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
+  tFindDirEntryRes Found;  // only the disk, the directory, the cursor and the entry are used
+  tFATDirectoryEntry* const pEntry = &Found.DirEntry;
+  Found.DiskNo = pWalk->DiskNo;
+  InitReadDirState(pFATFS, &Found.ReadDirState, pWalk->DiskNo, DirClusterNo);
+  tIORes Res = ReadDirEntry(pFATFS, &Found.ReadDirState, pEntry, 1);
   if (Res != ior_OK) return Res;
   // A directory entry is never a long-name part (its attribute is not 0x0F).
-  pLevel->IsRoot = !(IsDotEntryName(&Entry, 1) && IsDirEntry(&Entry));
+  pLevel->IsRoot = !(IsDotEntryName(pEntry, 1) && IsDirEntry(pEntry));
   if (pLevel->IsRoot) {
     pLevel->aName[0] = char('A' + pWalk->DiskNo);
     pLevel->aName[1] = ':';
@@ -302,19 +313,13 @@ struct tCurDirLevel {
     return ior_OK;
   }
 
-  const uint32 ThisDirClusterNo = FirstClusterOf(&Entry);
-  Res = ReadDotEntry(pFATFS, &State, &Entry, 2);
+  const tSubdirToFind Find = {FirstClusterOf(pEntry), 1};
+  Res = SearchParent(pFATFS, &Found, &Find);
   if (Res != ior_OK) return Res;
-  if (!IsDirEntry(&Entry)) return ior_FS_DAMAGED;
-  pLevel->UpDirClusterNo = FirstClusterOf(&Entry);
-
-  InitReadDirState(pFATFS, &State, pWalk->DiskNo, pLevel->UpDirClusterNo);
-  const tSubdirToFind Find = {ThisDirClusterNo, 1};
-  Res = ReadDirEntriesUntil(pFATFS, &State, &Entry, IsSubdirEntry, &Find);
-  if (Res != ior_OK) return Res;
-  if (Entry.Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
+  if (pEntry->Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
+  pLevel->UpDirClusterNo = Found.DirClusterNo;
   pLevel->aName[0] = '\\';
-  (void)DirEntryNameToASCIIZ(&Entry, pLevel->aName + 1);
+  (void)DirEntryNameToASCIIZ(pEntry, pLevel->aName + 1);
   return ior_OK;
 }
 
