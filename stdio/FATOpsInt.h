@@ -72,16 +72,6 @@ int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes);
 // build).
 inline constexpr uint MaxDirDepth = 64;
 
-// Writes the full path of directory DirClusterNo of DiskNo into [pBuf,
-// pAfterBuf), as far as it fits, and returns where the next character goes:
-// after "X:\" for a root the position of that backslash, else the position of
-// the terminating zero (written when it fits). Errors go to *pErrorCode
-// (ior_FS_DAMAGED for a missing dot entry or a tree deeper than MaxDirDepth,
-// ior_NOT_FOUND for a directory missing from its parent, read errors); then
-// pBuf is returned.
-char* GetCurDirRecursive(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
-                         tIORes* pErrorCode);
-
 // ---------------------------------------------------------------- files
 
 struct tTypeAndString {

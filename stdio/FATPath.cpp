@@ -141,6 +141,14 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
   return IsDotEntryName(pEntry, DotsCount) ? ior_OK : ior_FS_DAMAGED;
 }
 
+// A walk that found pRes->DirEntry leaves the cursor behind it: steps it
+// back onto the entry. The lookup's code for the entry, or the step's error.
+[[gnu::noinline]] static tIORes BackOntoMatch(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
+  const tIORes Res = AdvanceDirPosition(pFATFS, &pRes->ReadDirState, -1);
+  if (Res != ior_OK) return Res;
+  return IsDirEntry(&pRes->DirEntry) ? ior_DIR_FOUND : ior_FILE_FOUND;
+}
+
 // With pRes's cursor behind a directory's "." entry: reads its "..", sets
 // pRes->DirClusterNo to the parent it names and searches the parent for
 // *pFind with pRes's cursor. ior_OK with pRes->DirEntry the match (or the
@@ -176,9 +184,7 @@ static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes, int IsBehindDo
   }
   Res = SearchParent(pFATFS, pRes, &Find);
   if (Res != ior_OK) return Res;
-  Res = AdvanceDirPosition(pFATFS, pState, -1);  // back onto the match
-  if (Res != ior_OK) return Res;
-  return ior_DIR_FOUND;
+  return BackOntoMatch(pFATFS, pRes);  // a directory's entry
 }
 
 // ---------------------------------------------------------------- lookup
@@ -187,11 +193,7 @@ static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes, int IsBehindDo
 // for a "." or ".." entry the directory it names.
 static tIORes FinishFound(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   tFATDirectoryEntry* pEntry = &pRes->DirEntry;
-  if (!IsDirEntry(pEntry) || pEntry->Name[0] != '.') {
-    const tIORes Res = AdvanceDirPosition(pFATFS, &pRes->ReadDirState, -1);  // back onto the match
-    if (Res != ior_OK) return Res;
-    return IsDirEntry(pEntry) ? ior_DIR_FOUND : ior_FILE_FOUND;
-  }
+  if (!IsDirEntry(pEntry) || pEntry->Name[0] != '.') return BackOntoMatch(pFATFS, pRes);
   if (!IsDotEntryName(pEntry, 2)) return DescribeDir(pFATFS, pRes, 1);  // the walk's cursor is behind "."
   pRes->DirClusterNo = FirstClusterOf(pEntry);
   return DescribeDir(pFATFS, pRes, 0);
@@ -331,6 +333,13 @@ struct tCurDirLevel {
   return p;
 }
 
+// Writes the full path of directory DirClusterNo, Depth levels below the
+// current directory, into [pBuf, pWalk->pAfterBuf), as far as it fits, and
+// returns where the next character goes: after "X:\" for a root the
+// position of that backslash, else the position of the terminating zero
+// (written when it fits). Errors go to pWalk->Res (ior_FS_DAMAGED for a
+// missing dot entry or a tree deeper than MaxDirDepth, ior_NOT_FOUND for a
+// directory missing from its parent, read errors); then pBuf is returned.
 static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, uint Depth) {
   tCurDirLevel Level;
   tIORes Res = FindNameInParent(pWalk, DirClusterNo, &Level);
@@ -349,18 +358,6 @@ static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, ui
   // A root's backslash follows, with the zero behind it; its position is
   // returned so that the level below writes its own backslash over it.
   if (Level.IsRoot) (void)PutString(p, pWalk->pAfterBuf, "\\");
-  return p;
-}
-
-char* GetCurDirRecursive(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
-                         tIORes* pErrorCode) {
-  tCurDirWalk Walk;  // set field by field: an initialiser clears the padding first
-  Walk.pFATFS = pFATFS;
-  Walk.DiskNo = DiskNo;
-  Walk.pAfterBuf = pAfterBuf;
-  Walk.Res = ior_OK;
-  char* p = CurDirLevel(&Walk, DirClusterNo, pBuf, 0);
-  if (Walk.Res != ior_OK) *pErrorCode = Walk.Res;
   return p;
 }
 
@@ -385,9 +382,14 @@ char* FAT_getcwd(tFATFS* pFATFS, tIORes* pIORes, char* pBuf, size_t BufLen) {
     return nullptr;
   }
   pBuf[BufLen - 1] = 0;
-  (void)GetCurDirRecursive(pFATFS, uint8(DiskNo), pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo, pBuf,
-                           pBuf + BufLen, pIORes);
-  if (*pIORes != ior_OK) return nullptr;
+  tCurDirWalk Walk;  // set field by field: an initialiser clears the padding first
+  Walk.pFATFS = pFATFS;
+  Walk.DiskNo = uint8(DiskNo);
+  Walk.pAfterBuf = pBuf + BufLen;
+  Walk.Res = ior_OK;
+  (void)CurDirLevel(&Walk, pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo, pBuf, 0);
+  *pIORes = Walk.Res;
+  if (Walk.Res != ior_OK) return nullptr;
   if (pBuf[BufLen - 1] == 0) return pBuf;
   *pIORes = ior_ARGUMENT_OUT_OF_RANGE;  // the path needed the last byte: no room for its zero
   return nullptr;
