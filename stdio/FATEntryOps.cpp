@@ -100,10 +100,9 @@ int FAT_access(tFATFS* pFATFS, tIORes* pIORes, const char* filename, tAccessMode
   tFindDirEntryRes Found;
   const tIORes Res = FindExistingEntry(pFATFS, filename, &Found);
   if (Res != ior_OK || amode == am_F_OK) return Finish(pIORes, Res);
-  const uint8 Attribute = Found.DirEntry.Attribute;
   // Reading and executing are always allowed for files and directories.
-  const int IsAllowed = !(Attribute & dea_VOLUME_ID) && !((amode & am_W_OK) && (Attribute & dea_READ_ONLY));
-  return Finish(pIORes, IsAllowed ? ior_OK : ior_PROHIBITED);
+  const uint8 Forbidden = (amode & am_W_OK) ? dea_VOLUME_ID | dea_READ_ONLY : dea_VOLUME_ID;
+  return Finish(pIORes, (Found.DirEntry.Attribute & Forbidden) ? ior_PROHIBITED : ior_OK);
 }
 
 int FAT_stat(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFileStatus* pStatus) {

@@ -61,8 +61,11 @@ struct tFindDirEntryRes {
 // On every code but the first three the record is all zero.
 [[nodiscard]] tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFindDirEntryRes);
 
-// 1 for a found entry that is a root synthesized by FindDirectoryEntry.
-int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes);
+// 1 for a found entry that is a root synthesized by FindDirectoryEntry
+// (recognised by its zero name).
+inline int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes) {
+  return pFindDirEntryRes->DirEntry.Name[0] == 0;
+}
 
 // The deepest directory whose path the current-directory walk rebuilds. The
 // walk recurses once per level; a volume whose ".." entries lead round in a

@@ -45,8 +45,6 @@ static tIORes SynthesizedRoot(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   return ior_DIR_FOUND;
 }
 
-int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes) { return pFindDirEntryRes->DirEntry.Name[0] == 0; }
-
 // ---------------------------------------------------------------- directory search
 
 // A path component as a directory search looks for it: upper-cased, a
