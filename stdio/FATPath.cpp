@@ -63,8 +63,8 @@ struct tNameToFind {
 // each part up to its first space), is pFind's. Compared as it is rendered.
 static int IsNameMatch(const tFATDirectoryEntry* pEntry, const tNameToFind* pFind) {
   const int Len = pFind->Len;
-  if (Len > Max8Dot3NameLen) return 0;
   char aRendered[Max8Dot3NameLen + 1];
+  // No rendered name is longer than Max8Dot3NameLen, however long pFind's is.
   if (PutDirEntryName(pEntry, aRendered) - aRendered != Len) return 0;
   for (int j = 0; j < Len; j++)
     if (aRendered[j] != pFind->aName[j]) return 0;
