@@ -36,18 +36,14 @@ uint32 GetSectorsPerFAT(const tFATBPB* pBPB) {
   return pBPB->BPB2.FAT32.SectorsPerFAT32;
 }
 
-uint8 GetNumberOfFATs(const tFATBPB* pBPB) { return pBPB->BPB1.NumberOfFATs; }
-
 uint32 GetTotalSectorsCount(const tFATBPB* pBPB) {
   if (pBPB->BPB1.TotalSectorsCount16 != 0) return pBPB->BPB1.TotalSectorsCount16;
   return pBPB->BPB1.TotalSectorsCount32;
 }
 
-uint32 GetFirstFATSectorLBA(const tFATBPB* pBPB) { return pBPB->BPB1.ReservedSectorsCount; }
-
 // The first sector behind the FATs.
 [[gnu::noinline]] static uint32 GetFATsEndLBA(const tFATBPB* pBPB) {
-  return uint32(pBPB->BPB1.ReservedSectorsCount) + uint32(pBPB->BPB1.NumberOfFATs) * GetSectorsPerFAT(pBPB);
+  return GetFirstFATSectorLBA(pBPB) + uint32(GetNumberOfFATs(pBPB)) * GetSectorsPerFAT(pBPB);
 }
 
 uint32 GetFirstDataSectorLBA(const tFATBPB* pBPB) { return GetFATsEndLBA(pBPB) + GetRootDirSectorsCount(pBPB); }
