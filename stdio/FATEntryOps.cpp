@@ -157,13 +157,11 @@ int FAT_statvfs(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFSStatus* 
   // A root is found without reading the disk, which may not be mounted yet.
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
   if (!pDisk->IsValid && (Res = InitDisk(pFATFS, Found.DiskNo)) != ior_OK) return Finish(pIORes, Res);
-  tFATFSStatus Status;
-  Status.ClusterSize = uint32(pDisk->BPB.BPB1.SectorsPerCluster) * SectorSize;
-  Status.TotalClusterCount = pDisk->ClustersCount;
-  Res = GetFreeFATEntriesCount(pFATFS, Found.DiskNo, &Status.TotalFreeClusterCount);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  *pStatus = Status;
-  return Finish(pIORes, ior_OK);
+  pStatus->ClusterSize = uint32(pDisk->BPB.BPB1.SectorsPerCluster) * SectorSize;
+  pStatus->TotalClusterCount = pDisk->ClustersCount;
+  Res = GetFreeFATEntriesCount(pFATFS, Found.DiskNo, &pStatus->TotalFreeClusterCount);
+  if (Res != ior_OK) __builtin_memset(pStatus, 0, sizeof(*pStatus));  // nothing of a failed call stays
+  return Finish(pIORes, Res);
 }
 
 }  // namespace lorvex
