@@ -89,13 +89,15 @@ static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
 // error.
 [[gnu::noinline]] static tIORes SearchDirectory(tFATFS* pFATFS, tFindDirEntryRes* pRes, const char* pName, int Len) {
   tNameToFind Find;
-  Find.Len = Len - IsHarmlessLastDot(pName, Len);
-  Find.PrefixLen = 0;
-  Find.IsFreeSlotSeen = 0;
-  for (int i = 0; i < Find.Len && i < Max8Dot3NameLen; i++) {
+  Len -= IsHarmlessLastDot(pName, Len);
+  int PrefixLen = 0;
+  for (int i = 0; i < Len && i < Max8Dot3NameLen; i++) {
     Find.aName[i] = upcase(pName[i]);
-    if (i == Find.PrefixLen && i < 8 && Find.aName[i] != '.') Find.PrefixLen++;  // the prefix runs on unbroken
+    if (i == PrefixLen && i < 8 && pName[i] != '.') PrefixLen++;  // the prefix runs on unbroken
   }
+  Find.Len = Len;
+  Find.PrefixLen = PrefixLen;
+  Find.IsFreeSlotSeen = 0;
   tReadDirState* pState = &pRes->ReadDirState;
   InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
   for (;;) {
@@ -132,8 +134,7 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
 // Reads the cursor's next entry: ior_OK when it is the dot entry of
 // DotsCount dots ("." or ".."), ior_FS_DAMAGED when it is not, or the
 // read's error.
-[[gnu::noinline]] static tIORes ReadDotEntry(tFATFS* pFATFS, tReadDirState* pState, tFATDirectoryEntry* pEntry,
-                                             int DotsCount) {
+static tIORes ReadDotEntry(tFATFS* pFATFS, tReadDirState* pState, tFATDirectoryEntry* pEntry, int DotsCount) {
   const tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
   if (Res != ior_OK) return Res;
   return IsDotEntryName(pEntry, DotsCount) ? ior_OK : ior_FS_DAMAGED;
