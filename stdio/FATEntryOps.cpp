@@ -50,7 +50,7 @@ tIORes DeleteFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   return FlushDirEntrySector(pFATFS, &Pending);
 }
 
-uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) { return GetDirEntryFirstClusterNo(pEntry); }
+[[gnu::noinline]] uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) { return GetDirEntryFirstClusterNo(pEntry); }
 
 tIORes RemoveFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   const tIORes Res = DeleteFoundEntry(pFATFS, pFound);
