@@ -332,13 +332,14 @@ struct tCurDirLevel {
   return p;
 }
 
-// Writes the full path of directory DirClusterNo, Depth levels below the
-// current directory, into [pBuf, pWalk->pAfterBuf), as far as it fits, and
-// returns where the next character goes: after "X:\" for a root the
-// position of that backslash, else the position of the terminating zero
-// (written when it fits). Errors go to pWalk->Res (ior_FS_DAMAGED for a
-// missing dot entry or a tree deeper than MaxDirDepth, ior_NOT_FOUND for a
-// directory missing from its parent, read errors); then pBuf is returned.
+// Writes the full path of directory DirClusterNo, Depth levels up from the
+// directory the walk started at, into [pBuf, pWalk->pAfterBuf), as far as
+// it fits, and returns where the next character goes: after "X:\" for a
+// root the position of that backslash, else the position of the
+// terminating zero (written when it fits). Errors go to pWalk->Res
+// (ior_FS_DAMAGED for a missing dot entry or a tree deeper than
+// MaxDirDepth, ior_NOT_FOUND for a directory missing from its parent, read
+// errors); then pBuf is returned.
 static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, uint Depth) {
   tCurDirLevel Level;
   tIORes Res = FindNameInParent(pWalk, DirClusterNo, &Level);
