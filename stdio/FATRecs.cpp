@@ -129,7 +129,7 @@ uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry) {
   // Name and Extension are the entry's first 11 bytes.
   const uint8* pByte = reinterpret_cast<const uint8*>(pDirEntry);
   uint8 Sum = 0;  // rotated right by one before each byte is added
-  for (int i = 0; i < 11; i++) Sum = uint8(((Sum & 1) << 7) + (Sum >> 1) + pByte[i]);
+  for (int i = 0; i < 11; i++) Sum = uint8(uint8((Sum << 7) | (Sum >> 1)) + pByte[i]);
   return Sum;
 }
 
