@@ -315,7 +315,9 @@ struct tCurDirLevel {
     return ior_OK;
   }
 
-  const tSubdirToFind Find = {FirstClusterOf(pEntry), 1};
+  tSubdirToFind Find;  // set field by field: an initialiser stores a zero first
+  Find.ClusterNo = FirstClusterOf(pEntry);
+  Find.IsCurDirWalk = 1;
   Res = SearchParent(pFATFS, &Found, &Find);
   if (Res != ior_OK) return Res;
   if (pEntry->Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
