@@ -50,7 +50,7 @@ tIORes DeleteFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   return FlushDirEntrySector(pFATFS, &Pending);
 }
 
-uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) { return GetDirEntryFirstClusterNo(pEntry); }
+[[gnu::noinline]] uint32 FirstClusterOf(const tFATDirectoryEntry* pEntry) { return GetDirEntryFirstClusterNo(pEntry); }
 
 tIORes RemoveFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   const tIORes Res = DeleteFoundEntry(pFATFS, pFound);
@@ -100,10 +100,9 @@ int FAT_access(tFATFS* pFATFS, tIORes* pIORes, const char* filename, tAccessMode
   tFindDirEntryRes Found;
   const tIORes Res = FindExistingEntry(pFATFS, filename, &Found);
   if (Res != ior_OK || amode == am_F_OK) return Finish(pIORes, Res);
-  const uint8 Attribute = Found.DirEntry.Attribute;
   // Reading and executing are always allowed for files and directories.
-  const int IsAllowed = !(Attribute & dea_VOLUME_ID) && !((amode & am_W_OK) && (Attribute & dea_READ_ONLY));
-  return Finish(pIORes, IsAllowed ? ior_OK : ior_PROHIBITED);
+  const uint8 Forbidden = (amode & am_W_OK) ? dea_VOLUME_ID | dea_READ_ONLY : dea_VOLUME_ID;
+  return Finish(pIORes, (Found.DirEntry.Attribute & Forbidden) ? ior_PROHIBITED : ior_OK);
 }
 
 int FAT_stat(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFileStatus* pStatus) {
@@ -158,13 +157,11 @@ int FAT_statvfs(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFSStatus* 
   // A root is found without reading the disk, which may not be mounted yet.
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
   if (!pDisk->IsValid && (Res = InitDisk(pFATFS, Found.DiskNo)) != ior_OK) return Finish(pIORes, Res);
-  tFATFSStatus Status;
-  Status.ClusterSize = uint32(pDisk->BPB.BPB1.SectorsPerCluster) * SectorSize;
-  Status.TotalClusterCount = pDisk->ClustersCount;
-  Res = GetFreeFATEntriesCount(pFATFS, Found.DiskNo, &Status.TotalFreeClusterCount);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  *pStatus = Status;
-  return Finish(pIORes, ior_OK);
+  pStatus->ClusterSize = uint32(pDisk->BPB.BPB1.SectorsPerCluster) * SectorSize;
+  pStatus->TotalClusterCount = pDisk->ClustersCount;
+  Res = GetFreeFATEntriesCount(pFATFS, Found.DiskNo, &pStatus->TotalFreeClusterCount);
+  if (Res != ior_OK) __builtin_memset(pStatus, 0, sizeof(*pStatus));  // nothing of a failed call stays
+  return Finish(pIORes, Res);
 }
 
 }  // namespace lorvex

@@ -40,7 +40,7 @@ static int IsValidNameOfLen(const char* pName, int Len) {
     else NameCharsCount++;
     if (!IsValidNameChar(c, i)) return 0;
   }
-  return DotsCount <= 1 && NameCharsCount >= 1 && NameCharsCount <= 8 && ExtCharsCount <= 3;
+  return DotsCount <= 1 && uint(NameCharsCount - 1) < 8 && ExtCharsCount <= 3;  // 1 to 8 name characters
 }
 
 // The length of pName, counted no further than one past the longest name
@@ -51,22 +51,24 @@ static int CappedLen(const char* pName) {
   return Len;
 }
 
-int IsValid8Dot3Name(const char* pName) {
-  return pName && IsValidNameOfLen(pName, CappedLen(pName));
-}
-
-int IsValid8Dot3NameAndSlash(const char* pName) {
+// 1 when pName is a valid name, or (IsTrailingSlashAllowed) one with a
+// backslash behind it.
+[[gnu::noinline]] static int IsValidName(const char* pName, int IsTrailingSlashAllowed) {
   if (!pName) return 0;
   int Len = CappedLen(pName);
-  if (Len != 0 && pName[Len - 1] == '\\') Len--;
+  if (IsTrailingSlashAllowed && Len != 0 && pName[Len - 1] == '\\') Len--;
   return IsValidNameOfLen(pName, Len);
 }
+
+int IsValid8Dot3Name(const char* pName) { return IsValidName(pName, 0); }
+
+int IsValid8Dot3NameAndSlash(const char* pName) { return IsValidName(pName, 1); }
 
 // ---------------------------------------------------------------- conversion
 
 int _8Dot3NameToDirEntryName(const char* pName, tFATDirectoryEntry* pDirEntry, int IsTrailingSlashAllowed) {
   if (!pDirEntry) return 0;
-  if (!(IsTrailingSlashAllowed ? IsValid8Dot3NameAndSlash(pName) : IsValid8Dot3Name(pName))) return 0;
+  if (!IsValidName(pName, IsTrailingSlashAllowed)) return 0;
   // Name and Extension follow each other: 11 bytes, the extension from byte 8.
   uint8* const pNameBytes = reinterpret_cast<uint8*>(pDirEntry);
   __builtin_memset(pNameBytes, ' ', sizeof(pDirEntry->Name) + sizeof(pDirEntry->Extension));
@@ -78,16 +80,20 @@ int _8Dot3NameToDirEntryName(const char* pName, tFATDirectoryEntry* pDirEntry, i
   return 1;
 }
 
-char* DirEntryNameToASCIIZ(const tFATDirectoryEntry* pDirEntry, char* pBuf) {
-  if (!pBuf) return pBuf;
-  pBuf[0] = 0;
-  if (!pDirEntry || pDirEntry->Name[0] == 0x00 || pDirEntry->Name[0] == DeletedMark) return pBuf;
-  char* p = pBuf;
+char* PutDirEntryName(const tFATDirectoryEntry* pDirEntry, char* p) {
   for (uint i = 0; i < sizeof(pDirEntry->Name) && pDirEntry->Name[i] != ' '; i++) *p++ = char(pDirEntry->Name[i]);
   if (pDirEntry->Extension[0] != ' ') *p++ = '.';
   for (uint i = 0; i < sizeof(pDirEntry->Extension) && pDirEntry->Extension[i] != ' '; i++)
     *p++ = char(pDirEntry->Extension[i]);
   *p = 0;
+  return p;
+}
+
+char* DirEntryNameToASCIIZ(const tFATDirectoryEntry* pDirEntry, char* pBuf) {
+  if (!pBuf) return pBuf;
+  pBuf[0] = 0;
+  if (!pDirEntry || pDirEntry->Name[0] == 0x00 || pDirEntry->Name[0] == DeletedMark) return pBuf;
+  (void)PutDirEntryName(pDirEntry, pBuf);
   return pBuf;
 }
 
@@ -100,9 +106,10 @@ int IsHarmlessLastDot(const char* pName, int len) {
 }
 
 int IsDotEntryName(const tFATDirectoryEntry* pDirEntry, int DotsCount) {
-  if (pDirEntry->Name[0] != '.') return 0;
-  if (DotsCount == 1) return pDirEntry->Name[1] == ' ';
-  return pDirEntry->Name[1] == '.' && pDirEntry->Name[2] == ' ';
+  // The dots, then a space.
+  for (int i = 0; i < DotsCount; i++)
+    if (pDirEntry->Name[i] != '.') return 0;
+  return pDirEntry->Name[DotsCount] == ' ';
 }
 
 }  // namespace lorvex

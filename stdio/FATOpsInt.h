@@ -18,6 +18,10 @@ inline constexpr int Max8Dot3NameLen = 12;  // "NAMENAME.EXT"
 // 1 when a path component of len characters ends in a dot that matching
 // ignores ("FILE.TXT." finds FILE.TXT); never for "." and "..".
 int IsHarmlessLastDot(const char* pName, int len);
+// Writes the entry's name as DirEntryNameToASCIIZ renders it, whatever its
+// first byte, and returns where its terminating zero went (the name may hold
+// zero bytes of its own).
+char* PutDirEntryName(const tFATDirectoryEntry* pDirEntry, char* p);
 
 // ---------------------------------------------------------------- path lookup
 
@@ -57,8 +61,11 @@ struct tFindDirEntryRes {
 // On every code but the first three the record is all zero.
 [[nodiscard]] tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pFindDirEntryRes);
 
-// 1 for a found entry that is a root synthesized by FindDirectoryEntry.
-int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes);
+// 1 for a found entry that is a root synthesized by FindDirectoryEntry
+// (recognised by its zero name).
+inline int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes) {
+  return pFindDirEntryRes->DirEntry.Name[0] == 0;
+}
 
 // The deepest directory whose path the current-directory walk rebuilds. The
 // walk recurses once per level; a volume whose ".." entries lead round in a
@@ -67,16 +74,6 @@ int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes);
 // name, and keep the walk's stack near 5 KB (80 bytes a level in the PC
 // build).
 inline constexpr uint MaxDirDepth = 64;
-
-// Writes the full path of directory DirClusterNo of DiskNo into [pBuf,
-// pAfterBuf), as far as it fits, and returns where the next character goes:
-// after "X:\" for a root the position of that backslash, else the position of
-// the terminating zero (written when it fits). Errors go to *pErrorCode
-// (ior_FS_DAMAGED for a missing dot entry or a tree deeper than MaxDirDepth,
-// ior_NOT_FOUND for a directory missing from its parent, read errors); then
-// pBuf is returned.
-char* GetCurDirRecursive(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
-                         tIORes* pErrorCode);
 
 // ---------------------------------------------------------------- files
 

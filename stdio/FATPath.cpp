@@ -45,8 +45,6 @@ static tIORes SynthesizedRoot(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   return ior_DIR_FOUND;
 }
 
-int IsSynthesizedRoot(const tFindDirEntryRes* pFindDirEntryRes) { return pFindDirEntryRes->DirEntry.Name[0] == 0; }
-
 // ---------------------------------------------------------------- directory search
 
 // A path component as a directory search looks for it: upper-cased, a
@@ -62,21 +60,15 @@ struct tNameToFind {
 };
 
 // 1 when the entry's name, as "NAME.EXT" (or "NAME" without an extension,
-// each part up to its first space), is pFind's. Compared as it is rendered,
-// and given up at the first character that differs.
+// each part up to its first space), is pFind's. Compared as it is rendered.
 static int IsNameMatch(const tFATDirectoryEntry* pEntry, const tNameToFind* pFind) {
   const int Len = pFind->Len;
-  if (Len > Max8Dot3NameLen) return 0;
-  int j = 0;
-  for (uint i = 0; i < sizeof(pEntry->Name) && pEntry->Name[i] != ' '; i++, j++)
-    if (j == Len || uint8(pFind->aName[j]) != pEntry->Name[i]) return 0;
-  if (pEntry->Extension[0] != ' ') {
-    if (j == Len || pFind->aName[j] != '.') return 0;
-    j++;
-    for (uint i = 0; i < sizeof(pEntry->Extension) && pEntry->Extension[i] != ' '; i++, j++)
-      if (j == Len || uint8(pFind->aName[j]) != pEntry->Extension[i]) return 0;
-  }
-  return j == Len;
+  char aRendered[Max8Dot3NameLen + 1];
+  // No rendered name is longer than Max8Dot3NameLen, however long pFind's is.
+  if (PutDirEntryName(pEntry, aRendered) - aRendered != Len) return 0;
+  for (int j = 0; j < Len; j++)
+    if (aRendered[j] != pFind->aName[j]) return 0;
+  return 1;
 }
 
 // The directory walk's test of a name search: the name, the end marker, or
@@ -97,13 +89,15 @@ static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
 // error.
 [[gnu::noinline]] static tIORes SearchDirectory(tFATFS* pFATFS, tFindDirEntryRes* pRes, const char* pName, int Len) {
   tNameToFind Find;
-  Find.Len = Len - IsHarmlessLastDot(pName, Len);
-  Find.PrefixLen = 0;
-  Find.IsFreeSlotSeen = 0;
-  for (int i = 0; i < Find.Len && i < Max8Dot3NameLen; i++) {
+  Len -= IsHarmlessLastDot(pName, Len);
+  int PrefixLen = 0;
+  for (int i = 0; i < Len && i < Max8Dot3NameLen; i++) {
     Find.aName[i] = upcase(pName[i]);
-    if (i == Find.PrefixLen && i < 8 && Find.aName[i] != '.') Find.PrefixLen++;  // the prefix runs on unbroken
+    if (i == PrefixLen && i < 8 && pName[i] != '.') PrefixLen++;  // the prefix runs on unbroken
   }
+  Find.Len = Len;
+  Find.PrefixLen = PrefixLen;
+  Find.IsFreeSlotSeen = 0;
   tReadDirState* pState = &pRes->ReadDirState;
   InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
   for (;;) {
@@ -123,27 +117,53 @@ static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
 }
 
 // What a walk looks for in a parent: the entry of its subdirectory at
-// ClusterNo (a live directory entry naming it), and whether the end marker
-// ends the walk.
+// ClusterNo (a live directory entry naming it). The current-directory walk
+// (IsCurDirWalk) also ends at the end marker, and asks the ".." entry that
+// leads to the parent to carry the directory attribute.
 struct tSubdirToFind {
   uint32 ClusterNo;
-  int IsEndMarkerFinal;
+  int IsCurDirWalk;
 };
 
 static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext) {
   const auto* pFind = static_cast<const tSubdirToFind*>(pContext);
-  if (pEntry->Name[0] == 0x00 && pFind->IsEndMarkerFinal) return 1;
-  return IsLiveEntry(pEntry) && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
+  if (pEntry->Name[0] == 0x00 && pFind->IsCurDirWalk) return 1;
+  // A directory entry is never a long-name part (its attribute is not 0x0F).
+  return pEntry->Name[0] != DeletedMark && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
 }
 
 // Reads the cursor's next entry: ior_OK when it is the dot entry of
 // DotsCount dots ("." or ".."), ior_FS_DAMAGED when it is not, or the
 // read's error.
-[[gnu::noinline]] static tIORes ReadDotEntry(tFATFS* pFATFS, tReadDirState* pState, tFATDirectoryEntry* pEntry,
-                                             int DotsCount) {
+static tIORes ReadDotEntry(tFATFS* pFATFS, tReadDirState* pState, tFATDirectoryEntry* pEntry, int DotsCount) {
   const tIORes Res = ReadDirEntry(pFATFS, pState, pEntry, 1);
   if (Res != ior_OK) return Res;
   return IsDotEntryName(pEntry, DotsCount) ? ior_OK : ior_FS_DAMAGED;
+}
+
+// A walk that found pRes->DirEntry leaves the cursor behind it: steps it
+// back onto the entry. The lookup's code for the entry, or the step's error.
+[[gnu::noinline]] static tIORes BackOntoMatch(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
+  const tIORes Res = AdvanceDirPosition(pFATFS, &pRes->ReadDirState, -1);
+  if (Res != ior_OK) return Res;
+  return IsDirEntry(&pRes->DirEntry) ? ior_DIR_FOUND : ior_FILE_FOUND;
+}
+
+// With pRes's cursor behind a directory's "." entry: reads its "..", sets
+// pRes->DirClusterNo to the parent it names and searches the parent for
+// *pFind with pRes's cursor. ior_OK with pRes->DirEntry the match (or the
+// end marker that ended the walk) and the cursor behind it; ior_FS_DAMAGED
+// without a ".." (for the current-directory walk, also for one that is not
+// a directory); else the walk's code.
+[[gnu::noinline]] static tIORes SearchParent(tFATFS* pFATFS, tFindDirEntryRes* pRes, const tSubdirToFind* pFind) {
+  tReadDirState* pState = &pRes->ReadDirState;
+  tFATDirectoryEntry* pEntry = &pRes->DirEntry;
+  const tIORes Res = ReadDotEntry(pFATFS, pState, pEntry, 2);
+  if (Res != ior_OK) return Res;
+  if (pFind->IsCurDirWalk && !IsDirEntry(pEntry)) return ior_FS_DAMAGED;
+  pRes->DirClusterNo = FirstClusterOf(pEntry);
+  InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
+  return ReadDirEntriesUntil(pFATFS, pState, pEntry, IsSubdirEntry, pFind);
 }
 
 // Describes directory pRes->DirClusterNo: a root by the synthesized entry,
@@ -152,29 +172,19 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
 // reads the "." unless it stands behind it already (IsBehindDotEntry).
 static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes, int IsBehindDotEntry) {
   if (IsInRootDir(pFATFS, pRes)) return SynthesizedRoot(pFATFS, pRes);
-  const uint32 DirClusterNoToSearch = pRes->DirClusterNo;
   tReadDirState* pState = &pRes->ReadDirState;
-  tFATDirectoryEntry* pEntry = &pRes->DirEntry;
-  tIORes Res;
-  if (!IsBehindDotEntry) {
-    InitReadDirState(pFATFS, pState, pRes->DiskNo, DirClusterNoToSearch);
-    Res = ReadDotEntry(pFATFS, pState, pEntry, 1);
-    if (Res != ior_OK) return Res;
-  }
-  Res = ReadDotEntry(pFATFS, pState, pEntry, 2);
-  if (Res != ior_OK) return Res;
-  const uint32 ParentClusterNo = FirstClusterOf(pEntry);
-
   // The whole parent is searched, past its end marker too; the cursor's
   // walk ends at the directory's physical end.
-  InitReadDirState(pFATFS, pState, pRes->DiskNo, ParentClusterNo);
-  const tSubdirToFind Find = {DirClusterNoToSearch, 0};
-  Res = ReadDirEntriesUntil(pFATFS, pState, pEntry, IsSubdirEntry, &Find);
+  const tSubdirToFind Find = {pRes->DirClusterNo, 0};
+  tIORes Res;
+  if (!IsBehindDotEntry) {
+    InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
+    Res = ReadDotEntry(pFATFS, pState, &pRes->DirEntry, 1);
+    if (Res != ior_OK) return Res;
+  }
+  Res = SearchParent(pFATFS, pRes, &Find);
   if (Res != ior_OK) return Res;
-  Res = AdvanceDirPosition(pFATFS, pState, -1);  // back onto the match
-  if (Res != ior_OK) return Res;
-  pRes->DirClusterNo = ParentClusterNo;
-  return ior_DIR_FOUND;
+  return BackOntoMatch(pFATFS, pRes);  // a directory's entry
 }
 
 // ---------------------------------------------------------------- lookup
@@ -183,11 +193,7 @@ static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes, int IsBehindDo
 // for a "." or ".." entry the directory it names.
 static tIORes FinishFound(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
   tFATDirectoryEntry* pEntry = &pRes->DirEntry;
-  if (!IsDirEntry(pEntry) || pEntry->Name[0] != '.') {
-    const tIORes Res = AdvanceDirPosition(pFATFS, &pRes->ReadDirState, -1);  // back onto the match
-    if (Res != ior_OK) return Res;
-    return IsDirEntry(pEntry) ? ior_DIR_FOUND : ior_FILE_FOUND;
-  }
+  if (!IsDirEntry(pEntry) || pEntry->Name[0] != '.') return BackOntoMatch(pFATFS, pRes);
   if (!IsDotEntryName(pEntry, 2)) return DescribeDir(pFATFS, pRes, 1);  // the walk's cursor is behind "."
   pRes->DirClusterNo = FirstClusterOf(pEntry);
   return DescribeDir(pFATFS, pRes, 0);
@@ -257,11 +263,11 @@ static tIORes LookUp(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) 
 tIORes FindDirectoryEntry(tFATFS* pFATFS, const char* pPath, tFindDirEntryRes* pRes) {
   __builtin_memset(pRes, 0, sizeof(*pRes));
   const tIORes Res = LookUp(pFATFS, pPath, pRes);
-  // Only a found entry and a missing last component describe anything; an
-  // ior_NOT_FOUND of a damaged tree (a directory missing from its parent)
-  // names no last component.
-  const int IsDescribed =
-      Res == ior_FILE_FOUND || Res == ior_DIR_FOUND || (Res == ior_NOT_FOUND && pRes->pLastNamePart);
+  // Only a found entry and a missing last component (LookUp sets
+  // pLastNamePart for nothing else) describe anything; an ior_NOT_FOUND of a
+  // damaged tree (a directory missing from its parent) names no last
+  // component.
+  const int IsDescribed = Res == ior_FILE_FOUND || Res == ior_DIR_FOUND || pRes->pLastNamePart;
   if (!IsDescribed) __builtin_memset(pRes, 0, sizeof(*pRes));
   return Res;
 }
@@ -294,13 +300,14 @@ struct tCurDirLevel {
 // each level's frame holds only the record.
 [[gnu::noinline]] static tIORes FindNameInParent(tCurDirWalk* pWalk, uint32 DirClusterNo, tCurDirLevel* pLevel) {
   tFATFS* const pFATFS = pWalk->pFATFS;
-  tReadDirState State;
-  tFATDirectoryEntry Entry;
-  InitReadDirState(pFATFS, &State, pWalk->DiskNo, DirClusterNo);
-  tIORes Res = ReadDirEntry(pFATFS, &State, &Entry, 1);
+  tFindDirEntryRes Found;  // only the disk, the directory, the cursor and the entry are used
+  tFATDirectoryEntry* const pEntry = &Found.DirEntry;
+  Found.DiskNo = pWalk->DiskNo;
+  InitReadDirState(pFATFS, &Found.ReadDirState, pWalk->DiskNo, DirClusterNo);
+  tIORes Res = ReadDirEntry(pFATFS, &Found.ReadDirState, pEntry, 1);
   if (Res != ior_OK) return Res;
   // A directory entry is never a long-name part (its attribute is not 0x0F).
-  pLevel->IsRoot = !(IsDotEntryName(&Entry, 1) && IsDirEntry(&Entry));
+  pLevel->IsRoot = !(IsDotEntryName(pEntry, 1) && IsDirEntry(pEntry));
   if (pLevel->IsRoot) {
     pLevel->aName[0] = char('A' + pWalk->DiskNo);
     pLevel->aName[1] = ':';
@@ -308,19 +315,15 @@ struct tCurDirLevel {
     return ior_OK;
   }
 
-  const uint32 ThisDirClusterNo = FirstClusterOf(&Entry);
-  Res = ReadDotEntry(pFATFS, &State, &Entry, 2);
+  tSubdirToFind Find;  // set field by field: an initialiser stores a zero first
+  Find.ClusterNo = FirstClusterOf(pEntry);
+  Find.IsCurDirWalk = 1;
+  Res = SearchParent(pFATFS, &Found, &Find);
   if (Res != ior_OK) return Res;
-  if (!IsDirEntry(&Entry)) return ior_FS_DAMAGED;
-  pLevel->UpDirClusterNo = FirstClusterOf(&Entry);
-
-  InitReadDirState(pFATFS, &State, pWalk->DiskNo, pLevel->UpDirClusterNo);
-  const tSubdirToFind Find = {ThisDirClusterNo, 1};
-  Res = ReadDirEntriesUntil(pFATFS, &State, &Entry, IsSubdirEntry, &Find);
-  if (Res != ior_OK) return Res;
-  if (Entry.Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
+  if (pEntry->Name[0] == 0x00) return ior_NOT_FOUND;  // removed while it was current elsewhere
+  pLevel->UpDirClusterNo = Found.DirClusterNo;
   pLevel->aName[0] = '\\';
-  (void)DirEntryNameToASCIIZ(&Entry, pLevel->aName + 1);
+  (void)DirEntryNameToASCIIZ(pEntry, pLevel->aName + 1);
   return ior_OK;
 }
 
@@ -332,6 +335,14 @@ struct tCurDirLevel {
   return p;
 }
 
+// Writes the full path of directory DirClusterNo, Depth levels up from the
+// directory the walk started at, into [pBuf, pWalk->pAfterBuf), as far as
+// it fits, and returns where the next character goes: after "X:\" for a
+// root the position of that backslash, else the position of the
+// terminating zero (written when it fits). Errors go to pWalk->Res
+// (ior_FS_DAMAGED for a missing dot entry or a tree deeper than
+// MaxDirDepth, ior_NOT_FOUND for a directory missing from its parent, read
+// errors); then pBuf is returned.
 static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, uint Depth) {
   tCurDirLevel Level;
   tIORes Res = FindNameInParent(pWalk, DirClusterNo, &Level);
@@ -350,18 +361,6 @@ static char* CurDirLevel(tCurDirWalk* pWalk, uint32 DirClusterNo, char* pBuf, ui
   // A root's backslash follows, with the zero behind it; its position is
   // returned so that the level below writes its own backslash over it.
   if (Level.IsRoot) (void)PutString(p, pWalk->pAfterBuf, "\\");
-  return p;
-}
-
-char* GetCurDirRecursive(tFATFS* pFATFS, uint8 DiskNo, uint32 DirClusterNo, char* pBuf, char* pAfterBuf,
-                         tIORes* pErrorCode) {
-  tCurDirWalk Walk;  // set field by field: an initialiser clears the padding first
-  Walk.pFATFS = pFATFS;
-  Walk.DiskNo = DiskNo;
-  Walk.pAfterBuf = pAfterBuf;
-  Walk.Res = ior_OK;
-  char* p = CurDirLevel(&Walk, DirClusterNo, pBuf, 0);
-  if (Walk.Res != ior_OK) *pErrorCode = Walk.Res;
   return p;
 }
 
@@ -386,9 +385,14 @@ char* FAT_getcwd(tFATFS* pFATFS, tIORes* pIORes, char* pBuf, size_t BufLen) {
     return nullptr;
   }
   pBuf[BufLen - 1] = 0;
-  (void)GetCurDirRecursive(pFATFS, uint8(DiskNo), pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo, pBuf,
-                           pBuf + BufLen, pIORes);
-  if (*pIORes != ior_OK) return nullptr;
+  tCurDirWalk Walk;  // set field by field: an initialiser clears the padding first
+  Walk.pFATFS = pFATFS;
+  Walk.DiskNo = uint8(DiskNo);
+  Walk.pAfterBuf = pBuf + BufLen;
+  Walk.Res = ior_OK;
+  (void)CurDirLevel(&Walk, pFATFS->aLogicDisks[DiskNo].CurrentDirClusterNo, pBuf, 0);
+  *pIORes = Walk.Res;
+  if (Walk.Res != ior_OK) return nullptr;
   if (pBuf[BufLen - 1] == 0) return pBuf;
   *pIORes = ior_ARGUMENT_OUT_OF_RANGE;  // the path needed the last byte: no room for its zero
   return nullptr;

@@ -36,19 +36,17 @@ uint32 GetSectorsPerFAT(const tFATBPB* pBPB) {
   return pBPB->BPB2.FAT32.SectorsPerFAT32;
 }
 
-uint8 GetNumberOfFATs(const tFATBPB* pBPB) { return pBPB->BPB1.NumberOfFATs; }
-
 uint32 GetTotalSectorsCount(const tFATBPB* pBPB) {
   if (pBPB->BPB1.TotalSectorsCount16 != 0) return pBPB->BPB1.TotalSectorsCount16;
   return pBPB->BPB1.TotalSectorsCount32;
 }
 
-uint32 GetFirstFATSectorLBA(const tFATBPB* pBPB) { return pBPB->BPB1.ReservedSectorsCount; }
-
-uint32 GetFirstDataSectorLBA(const tFATBPB* pBPB) {
-  return uint32(pBPB->BPB1.ReservedSectorsCount) +
-         uint32(pBPB->BPB1.NumberOfFATs) * GetSectorsPerFAT(pBPB) + GetRootDirSectorsCount(pBPB);
+// The first sector behind the FATs.
+[[gnu::noinline]] static uint32 GetFATsEndLBA(const tFATBPB* pBPB) {
+  return GetFirstFATSectorLBA(pBPB) + uint32(GetNumberOfFATs(pBPB)) * GetSectorsPerFAT(pBPB);
 }
+
+uint32 GetFirstDataSectorLBA(const tFATBPB* pBPB) { return GetFATsEndLBA(pBPB) + GetRootDirSectorsCount(pBPB); }
 
 uint32 GetDataSectorsCount(const tFATBPB* pBPB) {
   return GetTotalSectorsCount(pBPB) - GetFirstDataSectorLBA(pBPB);
@@ -74,15 +72,13 @@ uint32 GetRootDirClusterNo(const tFATBPB* pBPB) {
 }
 
 uint32 GetRootDirFirstSectorLBA(const tFATBPB* pBPB) {
-  // The fixed root region lies right before the data area.
-  if (pBPB->BPB1.RootEntriesCount != 0) return GetFirstDataSectorLBA(pBPB) - GetRootDirSectorsCount(pBPB);
+  // The fixed root region lies right behind the FATs.
+  if (pBPB->BPB1.RootEntriesCount != 0) return GetFATsEndLBA(pBPB);
   return GetClusterLBA(pBPB, pBPB->BPB2.FAT32.RootDirectoryClusterNo);
 }
 
 int IsRootDirCluster(const tFATBPB* pBPB, uint32 ClusterNo) {
-  if (ClusterNo == 0) return 1;
-  if (pBPB->BPB1.RootEntriesCount != 0) return 0;
-  return ClusterNo == pBPB->BPB2.FAT32.RootDirectoryClusterNo;
+  return ClusterNo == 0 || ClusterNo == GetRootDirClusterNo(pBPB);
 }
 
 // ---------------------------------------------------------------- FAT type and entries
@@ -133,7 +129,7 @@ uint8 GetShortNameChecksum(const tFATDirectoryEntry* pDirEntry) {
   // Name and Extension are the entry's first 11 bytes.
   const uint8* pByte = reinterpret_cast<const uint8*>(pDirEntry);
   uint8 Sum = 0;  // rotated right by one before each byte is added
-  for (int i = 0; i < 11; i++) Sum = uint8(((Sum & 1) << 7) + (Sum >> 1) + pByte[i]);
+  for (int i = 0; i < 11; i++) Sum = uint8(uint8((Sum << 7) | (Sum >> 1)) + pByte[i]);
   return Sum;
 }
 

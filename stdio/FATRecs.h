@@ -233,7 +233,7 @@ int IsExtendedPartition(uint8 PartitionType);
 // quotient beyond 16 bits.
 uint16 GetRootDirSectorsCount(const tFATBPB* pBPB);
 uint32 GetSectorsPerFAT(const tFATBPB* pBPB);
-uint8 GetNumberOfFATs(const tFATBPB* pBPB);
+inline uint8 GetNumberOfFATs(const tFATBPB* pBPB) { return pBPB->BPB1.NumberOfFATs; }
 uint32 GetTotalSectorsCount(const tFATBPB* pBPB);
 // Total sectors minus everything before cluster 2 (wraps when the overhead is
 // larger; mounting refuses such a parameter block before using the value).
@@ -242,7 +242,7 @@ uint32 GetDataSectorsCount(const tFATBPB* pBPB);
 // and 0 when SectorsPerCluster is 0.
 uint32 GetClustersCount(const tFATBPB* pBPB);
 // Volume-relative sector numbers (sector 0 is the volume's boot sector).
-uint32 GetFirstFATSectorLBA(const tFATBPB* pBPB);
+inline uint32 GetFirstFATSectorLBA(const tFATBPB* pBPB) { return pBPB->BPB1.ReservedSectorsCount; }
 uint32 GetFirstDataSectorLBA(const tFATBPB* pBPB);
 uint32 GetClusterLBA(const tFATBPB* pBPB, uint32 ClusterNo);
 // 0 (the fixed root region) on FAT12/16 layouts, else RootDirectoryClusterNo.
