@@ -81,7 +81,8 @@ static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tEnt
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   if (EntryNo > pDisk->ClustersCount + 1) return ior_FS_DAMAGED;
-  const uint32 PerWindow = GetEntriesPerWindow(pDisk->FATType);
+  const tFATType FATType = pDisk->FATType;
+  const uint32 PerWindow = GetEntriesPerWindow(FATType);
   if (PerWindow == 0) return ior_MEMORY_CORRUPTED;
   tFATImageReuseInfo Key = {DiskNo, (EntryNo / PerWindow) * FATWindowSectors};
   pPlace->Index = EntryNo % PerWindow;
@@ -92,9 +93,13 @@ static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tEnt
                                              FATImageFlush, FATImageIsReusable, &FlushErrorCode);
   if (!pSlot) return tIORes(FlushErrorCode);
   if (!Cache_GetIsValid(pSlot)) return tIORes(Cache_GetErrorCode(pSlot));
+  // The lookup may have noticed an exchanged floppy and mounted the new one.
+  // The entry's place was worked out for the old FAT type: under a wider type
+  // it would lie past the window.
+  if (pDisk->FATType != FATType) return ior_ERR_MEDIA_CHANGED;
   pPlace->pSlot = pSlot;
   pPlace->pWindow = static_cast<tFATImage*>(pSlot->pAttachedData)->a3FATSectors;
-  pPlace->FATType = pDisk->FATType;
+  pPlace->FATType = FATType;
   pPlace->Value = DecodeEntry(pPlace->FATType, pPlace->pWindow, pPlace->Index);
   return ior_OK;
 }

@@ -169,6 +169,34 @@ TEST_F(FATTableTest, WindowWhoseMediumCheckFailsIsNotLoadedTwice) {
   EXPECT_EQ(Get(100), 0x123u);
 }
 
+// A floppy exchanged for a volume of another FAT type, noticed by the reuse
+// test of the window that holds the entry: the entry's place in the window
+// was worked out for the old type (entry 1000 of FAT12 lies at byte 1500; of
+// FAT16 at byte 2000, past the 1536-byte window), so the lookup fails and
+// nothing is read or changed there.
+TEST_F(FATTableTest, ExchangeForAnotherFATTypeDuringALookupFailsIt) {
+  for (const bool IsSet : {false, true}) {
+    SCOPED_TRACE(IsSet ? "SetFATEntry" : "GetFATEntry");
+    P.Drives.clear();
+    MountFloppy(Floppy144());
+    P.IdleAnswer = 1;  // every lookup of the window checks the medium
+    ASSERT_EQ(Get(1000), 0u);
+    VolumeLayout Other = SmallFAT16();
+    Other.Serial = 0x0BADF00D;
+    P.Drives[0x00] = FakeDrive{};
+    FormatVolume(P.Drives[0x00], 0, Other);
+
+    uint32_t Value = 0;
+    EXPECT_EQ(IsSet ? SetFATEntry(FS, DiskNo, 1000, 0x123) : GetFATEntry(FS, DiskNo, 1000, &Value),
+              ior_ERR_MEDIA_CHANGED);
+    EXPECT_EQ(Disk().FATType, ft_FAT16);
+    EXPECT_EQ(FAT_Flush(FS), 1);
+    Layout = Other;
+    EXPECT_EQ(Raw(1000), 0u) << "nothing written to the new medium";
+    EXPECT_EQ(Get(1000), 0u) << "the next lookup works on the new volume";
+  }
+}
+
 TEST_F(FATTableTest, DirtyWindowDroppedByAMediumChangeIsNotWritten) {
   MountFloppy(Floppy144());
   ASSERT_EQ(SetFATEntry(FS, DiskNo, 100, 0x555), ior_OK);
