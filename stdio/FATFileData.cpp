@@ -145,13 +145,18 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
 
 // ior_OK when the file's volume is the one mounted on its disk (the test
 // that opens every positioning and transfer); ior_ERR_MEDIA_CHANGED when
-// another volume has been mounted there since the file was opened. Recorded.
+// another volume has been mounted there since the file was opened. A disk
+// left unmounted by an exchange whose remount failed still carries the old
+// serial number: it is mounted first (its next transfer would mount it
+// anyway), so the number compared is that of the medium in the drive, and
+// nothing of another volume is read as the file's. Failures are recorded.
 static tIORes CheckFileVolume(tFATFS* pFATFS, tFATFile* pFATFile) {
   if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax)
     return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
-  if (pFATFile->VolumeSerialNumber != pFATFS->aLogicDisks[pFATFile->DiskNo].VolumeSerialNumber)
-    return RecordFileResult(pFATFile, ior_ERR_MEDIA_CHANGED);
-  return ior_OK;
+  tIORes Res = EnsureDiskValid(pFATFS, uint8(pFATFile->DiskNo));
+  if (Res == ior_OK && pFATFile->VolumeSerialNumber != pFATFS->aLogicDisks[pFATFile->DiskNo].VolumeSerialNumber)
+    Res = ior_ERR_MEDIA_CHANGED;
+  return Res == ior_OK ? ior_OK : RecordFileResult(pFATFile, Res);
 }
 
 // Moves the position on to Position; ior_OK is recorded. Leaving the

@@ -126,6 +126,52 @@ TEST_F(OpsTest, AnEmptyDriveFreezesTheFileButNotTheDisk) {
   ExpectFsckClean();
 }
 
+// An exchange noticed elsewhere whose remount failed (the new floppy's boot
+// sector could not be read then) leaves the disk unmounted. The file's next
+// read mounts the new floppy on the way: what it reads there is not the
+// file's, so the read fails and hands out none of it.
+TEST_F(OpsTest, AReadAfterAFailedRemountRefusesTheNewMedium) {
+  const struct {
+    const char* pName;
+    std::function<void(tFATFS*, tIORes*, tFATFile*)> Run;  // expects the failure
+  } Cases[] = {
+      {"fseek into another sector", [](tFATFS* fs, tIORes* r, tFATFile* f) {
+         EXPECT_FALSE(FAT_fseek(fs, r, f, 600));
+       }},
+      {"fread past the buffered sector", [](tFATFS* fs, tIORes* r, tFATFile* f) {
+         uint8_t aBuf[1024];
+         EXPECT_EQ(FAT_fread(fs, r, aBuf, 1, sizeof aBuf, f), 0u);
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.pName);
+    P.Drives.clear();
+    Mount(Floppy720());  // 1 KB clusters: the file's second sector needs no FAT lookup
+    WriteFile("FILE1", Pattern(1500));
+    tFATFile File{};
+    P.OpenFiles = {&File};
+    ASSERT_TRUE(FAT_fopen(FS, &R, &File, "FILE1", "rb"));
+    uint8_t aFirst[8];
+    ASSERT_EQ(FAT_fread(FS, &R, aFirst, 1, 8, &File), 8u);
+    ASSERT_TRUE(FAT_fseek(FS, &R, &File, 0));  // the first sector stays in the buffer
+
+    VolumeLayout Other = Floppy720();
+    Other.Serial = 0x12345678;
+    P.Drives[0x00] = FakeDrive{};
+    FormatVolume(P.Drives[0x00], 0, Other);
+    P.FailingReads.insert({0x00, 0});
+    FAT_OnMediaHasChanged(FS, 0x00);
+    ASSERT_EQ(FS->aLogicDisks[0].IsValid, 0);
+    P.FailingReads.clear();
+
+    C.Run(FS, &R, &File);
+    EXPECT_EQ(int(R), int(ior_ERR_MEDIA_CHANGED));
+    EXPECT_EQ(FS->aLogicDisks[0].VolumeSerialNumber, 0x12345678u) << "A: holds the new floppy";
+    EXPECT_FALSE(FAT_fclose(FS, &R, &File));
+    EXPECT_EQ(File.IsOpen, 0);
+  }
+}
+
 TEST_F(OpsTest, AListingOfTheOldMediumFailsUntilRewound) {
   Mount(Floppy144());
   P.IdleAnswer = 1;
