@@ -191,17 +191,16 @@ tIORes AdvanceDirPosition(tFATFS* pFATFS, tReadDirState* pReadDirState, int Adva
                            : AdvanceBackward(pFATFS, pDisk, pReadDirState);
 }
 
-// The cache slot holding the cursor's sector. Permanent errors stick in the
-// cursor; a cursor of another volume gives ior_ERR_MEDIA_CHANGED.
+// The cache slot holding the cursor's sector. A cursor with a permanent
+// error gives it again; a cursor of another volume gives
+// ior_ERR_MEDIA_CHANGED. Errors are not recorded here: FetchEntry records
+// every outcome in the cursor, and the other callers' cursors are copies
+// that are dropped after a failure.
 static tIORes ReadDirFindCacheEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tCacheEntry** ppCacheEntry) {
   if (pReadDirState->IsPermanentError) return pReadDirState->ErrorCode;
   if (pReadDirState->DiskNo < 0 || pReadDirState->DiskNo >= LogicDisksMax) return ior_MEMORY_CORRUPTED;
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pReadDirState->DiskNo];
-  if (pReadDirState->VolumeSerialNumber != pDisk->VolumeSerialNumber) {
-    pReadDirState->ErrorCode = ior_ERR_MEDIA_CHANGED;
-    pReadDirState->IsPermanentError = IsPermanentError(ior_ERR_MEDIA_CHANGED);
-    return ior_ERR_MEDIA_CHANGED;
-  }
+  if (pReadDirState->VolumeSerialNumber != pDisk->VolumeSerialNumber) return ior_ERR_MEDIA_CHANGED;
 
   tDirImageReuseInfo Key = {pReadDirState->DiskNo, pReadDirState->CurrentClusterNo, pReadDirState->CurrentSectorNo};
   int FlushErrorCode;  // set when no slot comes back
