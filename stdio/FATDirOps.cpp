@@ -60,15 +60,17 @@ int FAT_readdir(tFATFS* pFATFS, tIORes* pIORes, tReadDirState* pReadDirState, tF
 
 // ---------------------------------------------------------------- current directory and disk
 
-int FAT_chdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, int IsDiskChangeAllowed) {
-  if (!pIORes) return 0;
-  tFindDirEntryRes Found;
-  const tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_DIR_FOUND);
-  if (Res != ior_OK) return Finish(pIORes, Res);
+// pArgs: FAT_chdir's IsDiskChangeAllowed.
+static tIORes ChangeDir(tFATFS* pFATFS, tFindDirEntryRes* pFound, void* pArgs) {
+  if (!(pFound->DirEntry.Attribute & dea_DIRECTORY)) return ior_FILE_FOUND;  // what a lookup for a directory gives
   // A root, also one named by a ".." entry (0), is kept as its cluster number.
-  pFATFS->aLogicDisks[Found.DiskNo].CurrentDirClusterNo = FirstClusterOf(&Found.DirEntry);
-  if (IsDiskChangeAllowed) pFATFS->CurrentLogicDiskNo = Found.DiskNo;
-  return Finish(pIORes, ior_OK);
+  pFATFS->aLogicDisks[pFound->DiskNo].CurrentDirClusterNo = FirstClusterOf(&pFound->DirEntry);
+  if (*static_cast<const int*>(pArgs)) pFATFS->CurrentLogicDiskNo = pFound->DiskNo;
+  return ior_OK;
+}
+
+int FAT_chdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, int IsDiskChangeAllowed) {
+  return OnExistingEntry(pFATFS, pIORes, pPath, ChangeDir, &IsDiskChangeAllowed);
 }
 
 void FAT_dos_setdrive(tFATFS* pFATFS, tIORes* pIORes, uint DiskNo, uint* pTotalDisks) {
@@ -196,24 +198,20 @@ static tIORes CheckDirEmpty(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo)
   return Entry.Name[0] == 0x00 ? ior_OK : ior_PROHIBITED;
 }
 
-static tIORes RemoveDir(tFATFS* pFATFS, const char* pPath) {
-  tFindDirEntryRes Found;
-  tIORes Res = FindPathAs(pFATFS, pPath, &Found, ior_DIR_FOUND);
-  if (Res != ior_OK) return Res;
-
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
-  const uint32 FirstDirCluster = FirstClusterOf(&Found.DirEntry);
-  if ((Found.DirEntry.Attribute & dea_READ_ONLY) || FirstDirCluster == pDisk->CurrentDirClusterNo ||
+static tIORes RemoveDir(tFATFS* pFATFS, tFindDirEntryRes* pFound, void*) {
+  if (!(pFound->DirEntry.Attribute & dea_DIRECTORY)) return ior_FILE_FOUND;  // what a lookup for a directory gives
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pFound->DiskNo];
+  const uint32 FirstDirCluster = FirstClusterOf(&pFound->DirEntry);
+  if ((pFound->DirEntry.Attribute & dea_READ_ONLY) || FirstDirCluster == pDisk->CurrentDirClusterNo ||
       IsRootDirCluster(&pDisk->BPB, FirstDirCluster))
     return ior_PROHIBITED;
-  Res = CheckDirEmpty(pFATFS, Found.DiskNo, FirstDirCluster);
-  if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, &Found);
+  tIORes Res = CheckDirEmpty(pFATFS, pFound->DiskNo, FirstDirCluster);
+  if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, pFound);
   return Res;
 }
 
 int FAT_rmdir(tFATFS* pFATFS, tIORes* pIORes, const char* pPath) {
-  if (!pIORes) return 0;
-  return Finish(pIORes, RemoveDir(pFATFS, pPath));
+  return OnExistingEntry(pFATFS, pIORes, pPath, RemoveDir, nullptr);
 }
 
 }  // namespace lorvex

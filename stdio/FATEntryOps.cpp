@@ -58,12 +58,6 @@ tIORes RemoveFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   return TruncateClusterChain(pFATFS, pFound->DiskNo, FirstClusterOf(&pFound->DirEntry), 0);
 }
 
-// Stores the result and gives the int result of an operation.
-static int Finish(tIORes* pIORes, tIORes Res) {
-  *pIORes = Res;
-  return Res == ior_OK;
-}
-
 // Resolves a path that must name an existing file or directory: ior_OK,
 // ior_INVALID_ARGUMENT without an instance or a path, or the lookup's code
 // (ior_NOT_FOUND, ior_BAD_NAME, read errors).
@@ -82,86 +76,112 @@ static tIORes CheckEntryChangeable(tFATFS* pFATFS, tFindDirEntryRes* pFound, uin
   return ior_OK;
 }
 
-// ---------------------------------------------------------------- unlink
+// ---------------------------------------------------------------- operations on an existing entry
 
-int FAT_unlink(tFATFS* pFATFS, tIORes* pIORes, const char* filename) {
+int OnExistingEntry(tFATFS* pFATFS, tIORes* pIORes, const char* pPath, tFoundEntryWork Work, void* pArgs) {
   if (!pIORes) return 0;
   tFindDirEntryRes Found;
-  tIORes Res = FindPathAs(pFATFS, filename, &Found, ior_FILE_FOUND);  // a directory gives ior_DIR_FOUND
-  if (Res == ior_OK) Res = CheckEntryChangeable(pFATFS, &Found, dea_VOLUME_ID | dea_READ_ONLY);
-  if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, &Found);
-  return Finish(pIORes, Res);
+  tIORes Res = FindExistingEntry(pFATFS, pPath, &Found);
+  if (Res == ior_OK) Res = Work(pFATFS, &Found, pArgs);
+  *pIORes = Res;
+  return Res == ior_OK;
+}
+
+// ---------------------------------------------------------------- unlink
+
+// Removes a file; a directory gives ior_DIR_FOUND, what a lookup for a file
+// gives.
+static tIORes RemoveFile(tFATFS* pFATFS, tFindDirEntryRes* pFound, void*) {
+  if (pFound->DirEntry.Attribute & dea_DIRECTORY) return ior_DIR_FOUND;
+  tIORes Res = CheckEntryChangeable(pFATFS, pFound, dea_VOLUME_ID | dea_READ_ONLY);
+  if (Res == ior_OK) Res = RemoveFoundEntry(pFATFS, pFound);
+  return Res;
+}
+
+int FAT_unlink(tFATFS* pFATFS, tIORes* pIORes, const char* filename) {
+  return OnExistingEntry(pFATFS, pIORes, filename, RemoveFile, nullptr);
 }
 
 // ---------------------------------------------------------------- access and status
 
-int FAT_access(tFATFS* pFATFS, tIORes* pIORes, const char* filename, tAccessMode amode) {
-  if (!pIORes) return 0;
-  tFindDirEntryRes Found;
-  const tIORes Res = FindExistingEntry(pFATFS, filename, &Found);
-  if (Res != ior_OK || amode == am_F_OK) return Finish(pIORes, Res);
+static tIORes CheckAccess(tFATFS*, tFindDirEntryRes* pFound, void* pArgs) {
+  const tAccessMode amode = *static_cast<const tAccessMode*>(pArgs);
+  if (amode == am_F_OK) return ior_OK;
   // Reading and executing are always allowed for files and directories.
   const uint8 Forbidden = (amode & am_W_OK) ? dea_VOLUME_ID | dea_READ_ONLY : dea_VOLUME_ID;
-  return Finish(pIORes, (Found.DirEntry.Attribute & Forbidden) ? ior_PROHIBITED : ior_OK);
+  return (pFound->DirEntry.Attribute & Forbidden) ? ior_PROHIBITED : ior_OK;
+}
+
+int FAT_access(tFATFS* pFATFS, tIORes* pIORes, const char* filename, tAccessMode amode) {
+  return OnExistingEntry(pFATFS, pIORes, filename, CheckAccess, &amode);
+}
+
+static tIORes FillStatus(tFATFS*, tFindDirEntryRes* pFound, void* pArgs) {
+  auto* pStatus = static_cast<tFATFileStatus*>(pArgs);
+  pStatus->DiskNo = pFound->DiskNo;
+  pStatus->FileSize = pFound->DirEntry.Size;
+  pStatus->Attribute = tFATDirEntryAttribute(pFound->DirEntry.Attribute);
+  GetDirEntryWriteDateAndTime(&pFound->DirEntry, &pStatus->Year, &pStatus->Month, &pStatus->Day, &pStatus->Hour,
+                              &pStatus->Minute, &pStatus->Second);
+  return ior_OK;
 }
 
 int FAT_stat(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFileStatus* pStatus) {
-  if (!pIORes) return 0;
-  tFindDirEntryRes Found;
-  const tIORes Res = pStatus ? FindExistingEntry(pFATFS, path, &Found) : ior_INVALID_ARGUMENT;
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  pStatus->DiskNo = Found.DiskNo;
-  pStatus->FileSize = Found.DirEntry.Size;
-  pStatus->Attribute = tFATDirEntryAttribute(Found.DirEntry.Attribute);
-  GetDirEntryWriteDateAndTime(&Found.DirEntry, &pStatus->Year, &pStatus->Month, &pStatus->Day, &pStatus->Hour,
-                              &pStatus->Minute, &pStatus->Second);
-  return Finish(pIORes, ior_OK);
+  return OnExistingEntry(pFATFS, pIORes, pStatus ? path : nullptr, FillStatus, pStatus);  // no record: as no path
 }
 
 // ---------------------------------------------------------------- changes
 
-int FAT_chmod(tFATFS* pFATFS, tIORes* pIORes, const char* path, tModeT mode) {
-  if (!pIORes) return 0;
-  tFindDirEntryRes Found;
-  tIORes Res = FindExistingEntry(pFATFS, path, &Found);
-  if (Res == ior_OK) Res = CheckEntryChangeable(pFATFS, &Found, 0);
-  if (Res != ior_OK) return Finish(pIORes, Res);
+static tIORes ChangeMode(tFATFS* pFATFS, tFindDirEntryRes* pFound, void* pArgs) {
+  const tIORes Res = CheckEntryChangeable(pFATFS, pFound, 0);
+  if (Res != ior_OK) return Res;
+  const uint8 OldAttribute = pFound->DirEntry.Attribute;
+  const uint8 NewAttribute = (*static_cast<const tModeT*>(pArgs) & mt_S_IWUSR) ? uint8(OldAttribute & ~dea_READ_ONLY)
+                                                                              : uint8(OldAttribute | dea_READ_ONLY);
+  if (NewAttribute == OldAttribute) return ior_OK;  // nothing to write
+  pFound->DirEntry.Attribute = NewAttribute;
+  return WriteDirEntry(pFATFS, &pFound->ReadDirState, &pFound->DirEntry, 0);
+}
 
-  const uint8 OldAttribute = Found.DirEntry.Attribute;
-  const uint8 NewAttribute =
-      (mode & mt_S_IWUSR) ? uint8(OldAttribute & ~dea_READ_ONLY) : uint8(OldAttribute | dea_READ_ONLY);
-  if (NewAttribute == OldAttribute) return Finish(pIORes, ior_OK);  // nothing to write
-  Found.DirEntry.Attribute = NewAttribute;
-  return Finish(pIORes, WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0));
+int FAT_chmod(tFATFS* pFATFS, tIORes* pIORes, const char* path, tModeT mode) {
+  return OnExistingEntry(pFATFS, pIORes, path, ChangeMode, &mode);
+}
+
+// pArgs: an entry that holds the new write date and time.
+static tIORes ChangeWriteTime(tFATFS* pFATFS, tFindDirEntryRes* pFound, void* pArgs) {
+  const tIORes Res = CheckEntryChangeable(pFATFS, pFound, dea_READ_ONLY);
+  if (Res != ior_OK) return Res;
+  const auto* pStamp = static_cast<const tFATDirectoryEntry*>(pArgs);
+  pFound->DirEntry.LastWriteTime = pStamp->LastWriteTime;
+  pFound->DirEntry.LastWriteDate = pStamp->LastWriteDate;
+  return WriteDirEntry(pFATFS, &pFound->ReadDirState, &pFound->DirEntry, 0);
 }
 
 int FAT_utime(tFATFS* pFATFS, tIORes* pIORes, const char* path, uint Year, uint Month, uint Day, uint Hour,
               uint Minute, uint Second) {
-  if (!pIORes) return 0;
-  tFindDirEntryRes Found;
-  tIORes Res = FindExistingEntry(pFATFS, path, &Found);
-  if (Res == ior_OK) Res = CheckEntryChangeable(pFATFS, &Found, dea_READ_ONLY);
-  if (Res != ior_OK) return Finish(pIORes, Res);
-  SetDirEntryWriteDateAndTime(&Found.DirEntry, Year, Month, Day, Hour, Minute, Second);
-  return Finish(pIORes, WriteDirEntry(pFATFS, &Found.ReadDirState, &Found.DirEntry, 0));
+  tFATDirectoryEntry Stamp;
+  SetDirEntryWriteDateAndTime(&Stamp, Year, Month, Day, Hour, Minute, Second);
+  return OnExistingEntry(pFATFS, pIORes, path, ChangeWriteTime, &Stamp);
 }
 
 // ---------------------------------------------------------------- volume
 
-int FAT_statvfs(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFSStatus* pStatus) {
-  if (pStatus) __builtin_memset(pStatus, 0, sizeof(*pStatus));
-  if (!pIORes) return 0;
-  tFindDirEntryRes Found;
-  tIORes Res = pStatus ? FindExistingEntry(pFATFS, path, &Found) : ior_INVALID_ARGUMENT;
-  if (Res != ior_OK) return Finish(pIORes, Res);
+static tIORes FillVolumeStatus(tFATFS* pFATFS, tFindDirEntryRes* pFound, void* pArgs) {
+  auto* pStatus = static_cast<tFATFSStatus*>(pArgs);
   // A root is found without reading the disk, which may not be mounted yet.
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[Found.DiskNo];
-  if (!pDisk->IsValid && (Res = InitDisk(pFATFS, Found.DiskNo)) != ior_OK) return Finish(pIORes, Res);
+  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[pFound->DiskNo];
+  tIORes Res;
+  if (!pDisk->IsValid && (Res = InitDisk(pFATFS, pFound->DiskNo)) != ior_OK) return Res;
   pStatus->ClusterSize = uint32(pDisk->BPB.BPB1.SectorsPerCluster) * SectorSize;
   pStatus->TotalClusterCount = pDisk->ClustersCount;
-  Res = GetFreeFATEntriesCount(pFATFS, Found.DiskNo, &pStatus->TotalFreeClusterCount);
+  Res = GetFreeFATEntriesCount(pFATFS, pFound->DiskNo, &pStatus->TotalFreeClusterCount);
   if (Res != ior_OK) __builtin_memset(pStatus, 0, sizeof(*pStatus));  // nothing of a failed call stays
-  return Finish(pIORes, Res);
+  return Res;
+}
+
+int FAT_statvfs(tFATFS* pFATFS, tIORes* pIORes, const char* path, tFATFSStatus* pStatus) {
+  if (pStatus) __builtin_memset(pStatus, 0, sizeof(*pStatus));
+  return OnExistingEntry(pFATFS, pIORes, pStatus ? path : nullptr, FillVolumeStatus, pStatus);  // as FAT_stat
 }
 
 }  // namespace lorvex
