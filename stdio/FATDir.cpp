@@ -278,8 +278,9 @@ static tIORes AccessDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATD
     // An entry that names clusters may name some of a pending FAT change
     // (which ones is not known here): then the sector goes after the FAT. A
     // deleted or emptied entry, or a long-name part, names none.
-    const int IsNamingClusters = !IsFreeSlot(pWritten, nullptr) && pWritten->Attribute != 0x0F &&
-                                 (pWritten->FirstClusterHiWord | pWritten->FirstClusterLoWord) != 0;
+    const uint8 First = pWritten->Name[0];
+    const int IsNamingClusters = First != 0x00 && First != 0xE5 && pWritten->Attribute != 0x0F &&
+                                 (pWritten->FirstClusterHiWord || pWritten->FirstClusterLoWord);
     if (IsNamingClusters && IsAnyFATWindowDirty(pFATFS, pReadDirState->DiskNo))
       ImageOf(pSlot)->IsAfterFATWindows = 1;
     if (IsThrough) return FlushSlot(pSlot);
