@@ -28,23 +28,23 @@ tIORes DeleteFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound) {
   // changes the one before it: the parts left on the disk then always begin
   // with the name's first part, which checkers recognise and delete.
   tReadDirState Pending = pFound->ReadDirState;  // the sector with changes still to write
-  tReadDirState State = pFound->ReadDirState;
+  tReadDirState* pState = &pFound->ReadDirState;  // the walk's cursor
   for (;;) {
-    Res = AdvanceDirPosition(pFATFS, &State, -1);
+    Res = AdvanceDirPosition(pFATFS, pState, -1);
     if (Res == ior_NOT_FOUND) break;  // the directory's first entry
     if (Res != ior_OK) return Res;
     tFATDirectoryEntry Part;
-    Res = ReadDirEntry(pFATFS, &State, &Part, 0);  // step 0: the cursor stays
+    Res = ReadDirEntry(pFATFS, pState, &Part, 0);  // step 0: the cursor stays
     if (Res != ior_OK) return Res;
     if (Part.Attribute != dea_LONG_NAME || Part.Name[0] == DeletedMark || GetLongNamePartChecksum(&Part) != Checksum)
       break;
-    if (!IsSameSector(&State, &Pending)) {
+    if (!IsSameSector(pState, &Pending)) {
       Res = FlushDirEntrySector(pFATFS, &Pending);
       if (Res != ior_OK) return Res;
-      Pending = State;
+      Pending = *pState;
     }
     Part.Name[0] = DeletedMark;
-    Res = WriteDirEntry(pFATFS, &State, &Part, 0);
+    Res = WriteDirEntry(pFATFS, pState, &Part, 0);
     if (Res != ior_OK) return Res;
   }
   return FlushDirEntrySector(pFATFS, &Pending);

@@ -134,7 +134,9 @@ void StampWriteTime(tFATFS* pFATFS, tFATDirectoryEntry* pDirEntry);
 // writes their sectors to the disk at once, the entry's own first: the disk
 // no longer names the entry's clusters before they are freed, and a crash
 // leaves at worst the first parts of a long name without their entry, which
-// checkers delete. pFound->DirEntry becomes the deleted entry.
+// checkers delete. pFound->DirEntry becomes the deleted entry;
+// pFound->ReadDirState serves as the walk's cursor and is left wherever the
+// walk stopped.
 [[nodiscard]] tIORes DeleteFoundEntry(tFATFS* pFATFS, tFindDirEntryRes* pFound);
 // 1 for the "." and ".." entries' name bytes (a dot, then a dot or a space,
 // then spaces).
