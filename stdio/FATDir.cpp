@@ -320,9 +320,8 @@ tIORes WriteDirEntryThrough(tFATFS* pFATFS, tReadDirState* pReadDirState, const 
 
 tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint8* pSector) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  const uint32 FirstLBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
-  const uint32 EndLBA = FirstLBA + pDisk->BPB.BPB1.SectorsPerCluster;
-  for (uint32 LBA = FirstLBA; LBA != EndLBA; LBA++) {
+  uint32 LBA = GetClusterLBA(&pDisk->BPB, ClusterNo);
+  for (uint8 Left = pDisk->BPB.BPB1.SectorsPerCluster; Left != 0; Left--, LBA++) {
     const tIORes Res = DiskWriteSectorLBA(pFATFS, DiskNo, LBA, 1, pSector);
     if (Res != ior_OK) return Res;
     __builtin_memset(pSector, 0, 2 * sizeof(tFATDirectoryEntry));
