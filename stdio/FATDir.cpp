@@ -57,7 +57,10 @@ static int DirImageRefill(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   tIORes Res = ior_OK;
   for (int i = 0; i < DirCacheSlotsCount; i++) {
     tCacheEntry* pOther = &pImage->pFATFS->aDirCacheEntries[i];
-    if (pOther != pCacheEntry && pOther->IsValid && IsSameSector(ImageOf(pOther), pKey)) Res = ior_ERR_IO;
+    if (pOther != pCacheEntry && pOther->IsValid && IsSameSector(ImageOf(pOther), pKey)) {
+      Res = ior_ERR_IO;
+      break;
+    }
   }
   if (Res == ior_OK) {
     pImage->DiskNo = pKey->DiskNo;
