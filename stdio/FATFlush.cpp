@@ -13,15 +13,14 @@ namespace lorvex {
 // last one finds it at once, in a window still cached.
 static uint32 FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCount, int* pIsOk) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  uint32 ClusterNo;
-  tIORes Res = ior_NO_SPACE;
   if (FreeCount != 0) {
     pDisk->FirstClusterToCheckIfFree = pDisk->FirstClusterThatMayBeFree;
-    Res = FindNextFreeFATEntry(pFATFS, DiskNo, &ClusterNo);
+    uint32 ClusterNo;
+    const tIORes Res = FindNextFreeFATEntry(pFATFS, DiskNo, &ClusterNo);
+    if (Res == ior_OK) return pDisk->FirstClusterThatMayBeFree = ClusterNo;
+    if (Res != ior_NO_SPACE) *pIsOk = 0;
   }
-  if (Res == ior_OK) return pDisk->FirstClusterThatMayBeFree = ClusterNo;
   pDisk->FirstClusterToCheckIfFree = 2;
-  if (Res != ior_NO_SPACE) *pIsOk = 0;
   return UnknownClusterNo;
 }
 
@@ -49,12 +48,14 @@ static uint32 FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCou
   FSInfo.FirstClusterToCheckIfFree = FindLowestFreeCluster(pFATFS, DiskNo, FreeCount, &IsOk);
   FSInfo.LastKnownFreeClusterCount = FreeCount;
 
-  if (TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, FSInfoSectorNo, &FSInfo) != ior_OK) IsOk = 0;
-  if (BackupBootSectorNo != 0 &&
-      TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, BackupBootSectorNo + FSInfoSectorNo, &FSInfo) !=
-          ior_OK)
-    IsOk = 0;
-  return IsOk;
+  // The sector, then (when the volume has a backup boot record) its copy
+  // behind that record.
+  uint32 SectorNo = FSInfoSectorNo;
+  for (;;) {
+    if (TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, SectorNo, &FSInfo) != ior_OK) IsOk = 0;
+    if (BackupBootSectorNo == 0 || SectorNo != FSInfoSectorNo) return IsOk;
+    SectorNo += BackupBootSectorNo;
+  }
 }
 
 int FAT_Flush(tFATFS* pFATFS) {
