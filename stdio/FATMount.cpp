@@ -149,13 +149,11 @@ int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDr
   for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
     const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
     if (!pDisk->Exists) continue;
-    if (CurrentDiskNo < 0) CurrentDiskNo = DiskNo;
+    if (CurrentDiskNo < 0 || DiskNo == FATBootDiskHint) CurrentDiskNo = DiskNo;
     // Floppies are mounted on first access. A partition that fails here
     // keeps its drive letter and is tried again on every access.
     if (!pDisk->IsFloppy) (void)InitDisk(pFATFS, uint8(DiskNo));
   }
-  if (uint(FATBootDiskHint) < LogicDisksMax && pFATFS->aLogicDisks[FATBootDiskHint].Exists)
-    CurrentDiskNo = FATBootDiskHint;
   pFATFS->CurrentLogicDiskNo = CurrentDiskNo;
 
   // The memset left every cache slot as Cache_InitEntry does (not valid,
