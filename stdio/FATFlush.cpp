@@ -13,24 +13,23 @@ namespace lorvex {
 // last one finds it at once, in a window still cached.
 static uint32 FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCount, int* pIsOk) {
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  uint32 ClusterNo;
-  tIORes Res = ior_NO_SPACE;
   if (FreeCount != 0) {
     pDisk->FirstClusterToCheckIfFree = pDisk->FirstClusterThatMayBeFree;
-    Res = FindNextFreeFATEntry(pFATFS, DiskNo, &ClusterNo);
+    uint32 ClusterNo;
+    const tIORes Res = FindNextFreeFATEntry(pFATFS, DiskNo, &ClusterNo);
+    if (Res == ior_OK) return pDisk->FirstClusterThatMayBeFree = ClusterNo;
+    if (Res != ior_NO_SPACE) *pIsOk = 0;
   }
-  if (Res == ior_OK) return pDisk->FirstClusterThatMayBeFree = ClusterNo;
   pDisk->FirstClusterToCheckIfFree = 2;
-  if (Res != ior_NO_SPACE) *pIsOk = 0;
   return UnknownClusterNo;
 }
 
 // Refreshes the FSInfo sector (and its backup) of FAT32 disk DiskNo with the
 // lowest free cluster and the free-cluster count, both taken from the cached
 // FAT so that they describe what the following write-back puts on disk.
-// 1 when everything succeeded. (Inlined into its one caller: the PC build's
+// Any failure clears *pIsOk. (Inlined into its one caller: the PC build's
 // separate copy costs more than the call saves.)
-[[gnu::always_inline]] static inline int FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo) {
+[[gnu::always_inline]] static inline void FlushFSInfo(tFATFS* pFATFS, uint8 DiskNo, int* pIsOk) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   // Taken now: the FAT accesses below may remount the disk.
   const uint32 FSInfoSectorNo = pDisk->BPB.BPB2.FAT32.FSInfoSectorNo;
@@ -38,23 +37,29 @@ static uint32 FindLowestFreeCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 FreeCou
 
   tFAT32FSInfoSector FSInfo;
   if (TransferVolumeSector(pFATFS, pDisk, pFATFS->pReadSectorLBA, FSInfoSectorNo, &FSInfo) != ior_OK ||
-      !IsFSInfoSectorValid(&FSInfo))
-    return 0;
+      !IsFSInfoSectorValid(&FSInfo)) {
+    *pIsOk = 0;
+    return;
+  }
 
   uint32 FreeCount;
-  int IsOk = GetFreeFATEntriesCount(pFATFS, DiskNo, &FreeCount) == ior_OK;
-  if (!IsOk) FreeCount = UnknownClusterNo;
+  if (GetFreeFATEntriesCount(pFATFS, DiskNo, &FreeCount) != ior_OK) {
+    *pIsOk = 0;
+    FreeCount = UnknownClusterNo;
+  }
   // Without a count (UnknownClusterNo, not 0) the search must tell whether
   // any cluster is free.
-  FSInfo.FirstClusterToCheckIfFree = FindLowestFreeCluster(pFATFS, DiskNo, FreeCount, &IsOk);
+  FSInfo.FirstClusterToCheckIfFree = FindLowestFreeCluster(pFATFS, DiskNo, FreeCount, pIsOk);
   FSInfo.LastKnownFreeClusterCount = FreeCount;
 
-  if (TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, FSInfoSectorNo, &FSInfo) != ior_OK) IsOk = 0;
-  if (BackupBootSectorNo != 0 &&
-      TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, BackupBootSectorNo + FSInfoSectorNo, &FSInfo) !=
-          ior_OK)
-    IsOk = 0;
-  return IsOk;
+  // The sector, then (when the volume has a backup boot record) its copy
+  // behind that record.
+  uint32 SectorNo = FSInfoSectorNo;
+  for (;;) {
+    if (TransferVolumeSector(pFATFS, pDisk, pFATFS->pWriteSectorLBA, SectorNo, &FSInfo) != ior_OK) *pIsOk = 0;
+    if (BackupBootSectorNo == 0 || SectorNo != FSInfoSectorNo) return;
+    SectorNo += BackupBootSectorNo;
+  }
 }
 
 int FAT_Flush(tFATFS* pFATFS) {
@@ -62,8 +67,7 @@ int FAT_Flush(tFATFS* pFATFS) {
   int IsOk = 1;  // goes on after every failure so that as much as possible reaches the disk
   for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
     const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-    if (pDisk->Exists && pDisk->IsValid && pDisk->FATType == ft_FAT32 && !FlushFSInfo(pFATFS, uint8(DiskNo)))
-      IsOk = 0;
+    if (pDisk->Exists && pDisk->IsValid && pDisk->FATType == ft_FAT32) FlushFSInfo(pFATFS, uint8(DiskNo), &IsOk);
   }
   for (int i = 0; i < DirCacheSlotsCount; i++)
     if (!DirImageFlush(&pFATFS->aDirCacheEntries[i])) IsOk = 0;

@@ -92,10 +92,9 @@ static int AddPartitions(tFATFS* pFATFS, uint Drive, int Pass) {
     }
     if (Pass != 2) return pBoot ? AddDiskPartition(pFATFS, Drive, pBoot) : 1;  // the MBR is all
     if (!pLink) return 1;
-    if (FirstExtendedLBA == 0)
-      FirstExtendedLBA = TableLBA = pLink->StartSectorLBA;
-    else
-      TableLBA = FirstExtendedLBA + pLink->StartSectorLBA;
+    // At the MBR, FirstExtendedLBA is still 0 and the link absolute.
+    TableLBA = FirstExtendedLBA + pLink->StartSectorLBA;
+    if (FirstExtendedLBA == 0) FirstExtendedLBA = TableLBA;
   }
 }
 
@@ -150,13 +149,11 @@ int FAT_Init(tFATFS* pFATFS, const uint8* pBIOSDrivesToScan, uint NumberOfBIOSDr
   for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
     const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
     if (!pDisk->Exists) continue;
-    if (CurrentDiskNo < 0) CurrentDiskNo = DiskNo;
+    if (CurrentDiskNo < 0 || DiskNo == FATBootDiskHint) CurrentDiskNo = DiskNo;
     // Floppies are mounted on first access. A partition that fails here
     // keeps its drive letter and is tried again on every access.
     if (!pDisk->IsFloppy) (void)InitDisk(pFATFS, uint8(DiskNo));
   }
-  if (uint(FATBootDiskHint) < LogicDisksMax && pFATFS->aLogicDisks[FATBootDiskHint].Exists)
-    CurrentDiskNo = FATBootDiskHint;
   pFATFS->CurrentLogicDiskNo = CurrentDiskNo;
 
   // The memset left every cache slot as Cache_InitEntry does (not valid,
@@ -274,7 +271,8 @@ tIORes TransferVolumeSector(tFATFS* pFATFS, const tLogicDisk* pDisk, tpReadSecto
                    pDisk->DiskLocation.PartitionEntry.StartSectorLBA + SectorNo, 1, pSector);
 }
 
-tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
+// (Kept whole: a separate copy of the range test costs more than it saves.)
+[[gnu::noinline]] tIORes InitDisk(tFATFS* pFATFS, uint8 DiskNo) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   pDisk->IsValid = 0;

@@ -124,11 +124,13 @@ void FAT_OnMediaHasChanged(tFATFS* pFATFS, uint8 BIOSDrive) {
   for (int DiskNo = 0; DiskNo < LogicDisksMax; DiskNo++) {
     const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
     if (!pDisk->Exists || pDisk->DiskLocation.BIOSDrive != BIOSDrive) continue;
-    // Its slots are dropped unwritten (slot i owns image i).
+    // Its slots are dropped unwritten (each slot's image names its disk).
     static_assert(FATCacheSlotsCount == DirCacheSlotsCount);
     for (int i = 0; i < FATCacheSlotsCount; i++) {
-      if (pFATFS->aFATImages[i].DiskNo == DiskNo) Cache_ResetIsValid(&pFATFS->aFATCacheEntries[i]);
-      if (pFATFS->aDirImages[i].DiskNo == DiskNo) Cache_ResetIsValid(&pFATFS->aDirCacheEntries[i]);
+      tCacheEntry* pFATSlot = &pFATFS->aFATCacheEntries[i];
+      tCacheEntry* pDirSlot = &pFATFS->aDirCacheEntries[i];
+      if (static_cast<const tFATImage*>(pFATSlot->pAttachedData)->DiskNo == DiskNo) Cache_ResetIsValid(pFATSlot);
+      if (static_cast<const tDirImage*>(pDirSlot->pAttachedData)->DiskNo == DiskNo) Cache_ResetIsValid(pDirSlot);
     }
     // A failed mount leaves the disk not valid: the next read tries again,
     // the next write is refused.
