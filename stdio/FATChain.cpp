@@ -29,25 +29,30 @@ static tIORes ReadLink(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint32* p
   return ior_OK;
 }
 
-// The last cluster of the chain at FirstClusterNo. ior_FS_DAMAGED for a chain
-// that runs into a free or bad entry or into a cycle.
+// Follows the chain at FirstClusterNo to its end: ior_OK with
+// *pLastClusterNo its last cluster. Else ior_FS_DAMAGED for a first cluster
+// outside the volume, a free or bad entry, a link outside the volume or a
+// cycle, or the code of a FAT read that failed; *pLastClusterNo is then the
+// cluster whose entry stopped the walk, or 0 when the walk could not start
+// or met a cycle (a chain nothing may change).
 static tIORes FindChainEnd(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32* pLastClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  *pLastClusterNo = 0;
   if (!IsDataCluster(pDisk, FirstClusterNo)) return ior_FS_DAMAGED;
   uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
   for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
     uint32 Next;
     tFATEntryType Type;
     const tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &Next, &Type);
-    if (Res != ior_OK) return Res;
-    if (Type == fet_LAST_CLUSTER) {
+    if (Res != ior_OK || Type != fet_CLUSTER) {
       *pLastClusterNo = ClusterNo;
-      return ior_OK;
+      if (Res != ior_OK) return Res;
+      return Type == fet_LAST_CLUSTER ? ior_OK : ior_FS_DAMAGED;
     }
-    if (Type != fet_CLUSTER || IsChainCycleAt(&CycleMark, Visited, Next)) return ior_FS_DAMAGED;
+    if (IsChainCycleAt(&CycleMark, Visited, Next)) break;
     ClusterNo = Next;
   }
-  return ior_FS_DAMAGED;  // more clusters than the volume has: a cycle
+  return ior_FS_DAMAGED;  // a cycle, or more clusters than the volume has
 }
 
 // ---------------------------------------------------------------- growth
@@ -115,30 +120,15 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 
 // ---------------------------------------------------------------- truncation
 
-// 1 when the chain at FirstClusterNo reaches an end, a free or bad mark or a
-// link outside the volume within ClustersCount clusters, or when the FAT
-// cannot be read (which the truncation itself then reports); 0 for a cycle.
-static int IsChainAcyclic(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
-  for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
-    uint32 Next;
-    tFATEntryType Type;
-    const tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &Next, &Type);
-    if (Res != ior_OK || Type != fet_CLUSTER) return 1;
-    if (IsChainCycleAt(&CycleMark, Visited, Next)) return 0;
-    ClusterNo = Next;
-  }
-  return 0;
-}
-
 tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32 AmountToKeep) {
   if (FirstClusterNo == 0) return ior_OK;
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  if (!IsDataCluster(pDisk, FirstClusterNo)) return ior_FS_DAMAGED;
   // A cycle could lead the freeing back into the clusters kept: find it first,
-  // while nothing has been changed.
-  if (!IsChainAcyclic(pFATFS, DiskNo, FirstClusterNo)) return ior_FS_DAMAGED;
+  // while nothing has been changed. Any other damage, or a FAT that cannot
+  // be read, is left to the walk below, which reports it.
+  uint32 StopClusterNo;
+  (void)FindChainEnd(pFATFS, DiskNo, FirstClusterNo, &StopClusterNo);
+  if (StopClusterNo == 0) return ior_FS_DAMAGED;
 
   // One walk along the chain keeps its first AmountToKeep clusters (the
   // last of them becomes its end) and frees the rest; clusters freed before
