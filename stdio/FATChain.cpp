@@ -13,6 +13,10 @@
 
 namespace lorvex {
 
+// The last-cluster mark on every FAT type: an entry keeps the low 12, 16 or
+// 28 bits of what is stored in it (SetFATEntry), which are its type's mark.
+static constexpr uint32 LastClusterMark = 0x0FFFFFFF;
+
 static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
   return ClusterNo >= 2 && ClusterNo <= pDisk->ClustersCount + 1;
 }
@@ -85,7 +89,6 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
   // next one is linked to it, and only then attached: until that last write
   // the old chain is unchanged. Links go through SetFATLink, so on the disk
   // too every link reaches an entry that is already set.
-  const uint32 LastClusterMarkValue = GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType);
   uint32 CurrentClusterNo = 0;  // the new run's last cluster
   uint32 FirstAllocatedClusterNo = 0;
   uint32 AllocatedClustersCnt = 0;
@@ -93,7 +96,7 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
   for (; AllocatedClustersCnt < GrowthAmount; AllocatedClustersCnt++) {
     uint32 NextClusterNo;
     Res = FindNextFreeFATEntry(pFATFS, DiskNo, &NextClusterNo);
-    if (Res == ior_OK) Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
+    if (Res == ior_OK) Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMark);
     if (Res != ior_OK) break;
     if (CurrentClusterNo == 0) {
       FirstAllocatedClusterNo = NextClusterNo;
@@ -122,7 +125,6 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 
 tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32 AmountToKeep) {
   if (FirstClusterNo == 0) return ior_OK;
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   // A cycle could lead the freeing back into the clusters kept: find it first,
   // while nothing has been changed. Any other damage, or a FAT that cannot
   // be read, is left to the walk below, which reports it.
@@ -144,7 +146,7 @@ tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo,
     const int IsKept = Position <= AmountToKeep;
     if (Res != ior_OK && (IsKept || Res != ior_FS_DAMAGED)) return Res;
     if (!IsKept || (Type == fet_CLUSTER && Position == AmountToKeep)) {
-      tIORes SetRes = SetFATEntry(pFATFS, DiskNo, ClusterNo, IsKept ? GetLastClusterMarkValue(pDisk->FATType) : 0);
+      tIORes SetRes = SetFATEntry(pFATFS, DiskNo, ClusterNo, IsKept ? LastClusterMark : 0);
       // The new end reaches the disk before any freed entry after it can:
       // the kept chain never runs into a cluster the disk calls free.
       if (SetRes == ior_OK && IsKept) SetRes = FlushFATEntryWindow(pFATFS, DiskNo, ClusterNo);
