@@ -172,10 +172,11 @@ static tIORes OpenFile(tFATFS* pFATFS, tFATFile* pFATFile, const char* filename,
   tIORes Res = PrepareFileEntry(pFATFS, filename, OpenMode, &Found);
   if (Res != ior_OK) return Res;
 
-  // Every field but the few set here starts at zero: no position, no
+  // The mode, set above, and the fields before it are all set here. Every
+  // field after it but the few set here starts at zero: no position, no
   // buffered sector, no cluster walked to yet, no error.
-  __builtin_memset(pFATFile, 0, offsetof(tFATFile, aSector));
-  pFATFile->OpenMode = tFileOpenMode(OpenMode);
+  __builtin_memset(&pFATFile->BufferedDataState, 0,
+                   offsetof(tFATFile, aSector) - offsetof(tFATFile, BufferedDataState));
   pFATFile->IsOpen = 1;
   pFATFile->DiskNo = Found.DiskNo;
   pFATFile->VolumeSerialNumber = pFATFS->aLogicDisks[Found.DiskNo].VolumeSerialNumber;
