@@ -18,7 +18,8 @@ namespace lorvex {
 static constexpr uint32 LastClusterMark = 0x0FFFFFFF;
 
 static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
-  return ClusterNo >= 2 && ClusterNo <= pDisk->ClustersCount + 1;
+  // 0 and 1 wrap round to numbers far above any cluster count.
+  return ClusterNo - 2 < pDisk->ClustersCount;
 }
 
 // Reads the entry of ClusterNo and classifies it: *pNextClusterNo receives

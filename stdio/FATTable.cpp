@@ -174,7 +174,8 @@ tIORes SetFATLink(tFATFS* pFATFS, uint8 DiskNo, uint32 FromNo, uint32 ToNo) {
 // Where a search from ClusterNo starts: there when it names a cluster of the
 // volume, else at cluster 2. (Out of line, as above.)
 [[gnu::noinline]] static uint32 GetSearchStart(const tLogicDisk* pDisk, uint32 ClusterNo) {
-  return (ClusterNo >= 2 && ClusterNo < pDisk->ClustersCount + 2) ? ClusterNo : 2;
+  // 0 and 1 wrap round to numbers far above any cluster count.
+  return ClusterNo - 2 < pDisk->ClustersCount ? ClusterNo : 2;
 }
 
 // What a scan of the FAT looks for.
