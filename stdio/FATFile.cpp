@@ -217,7 +217,8 @@ int FAT_fclose(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
   if (!pIORes) return 0;
   // A missing or closed record gets ior_INVALID_ARGUMENT there.
   int IsOk = FAT_fflush(pFATFS, pIORes, pFATFile);
-  if (!pFATFS || !pFATFile || !pFATFile->IsOpen) return IsOk;
+  if (!pFATFS || !pFATFile) return IsOk;
+  // A closed record fails the flush and is only marked closed again.
   if (IsOk && pFATFile->IsTimeUpdateNeeded) {
     // The entry goes through the file's own cursor, and only onto the file's
     // own volume.
