@@ -25,7 +25,7 @@ static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
 // Reads the entry of ClusterNo and classifies it: *pNextClusterNo receives
 // the entry's value and *pType its type, with a link that leaves the volume's
 // clusters reported as ior_FS_DAMAGED.
-static tIORes ReadLink(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint32* pNextClusterNo, tFATEntryType* pType) {
+static tIORes ReadLink(tFATFS* pFATFS, int DiskNo, uint32 ClusterNo, uint32* pNextClusterNo, tFATEntryType* pType) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, pNextClusterNo);
   if (Res != ior_OK) return Res;
@@ -40,7 +40,7 @@ static tIORes ReadLink(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint32* p
 // cycle, or the code of a FAT read that failed; *pLastClusterNo is then the
 // cluster whose entry stopped the walk, or 0 when the walk could not start
 // or met a cycle (a chain nothing may change).
-static tIORes FindChainEnd(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32* pLastClusterNo) {
+static tIORes FindChainEnd(tFATFS* pFATFS, int DiskNo, uint32 FirstClusterNo, uint32* pLastClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   *pLastClusterNo = 0;
   if (!IsDataCluster(pDisk, FirstClusterNo)) return ior_FS_DAMAGED;

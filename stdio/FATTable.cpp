@@ -77,7 +77,7 @@ struct tEntryPlace {
 };
 
 // The place and value of entry EntryNo.
-static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tEntryPlace* pPlace) {
+static tIORes FindEntryWindow(tFATFS* pFATFS, int DiskNo, uint32 EntryNo, tEntryPlace* pPlace) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   if (EntryNo > pDisk->ClustersCount + 1) return ior_FS_DAMAGED;
@@ -179,7 +179,7 @@ tIORes SetFATLink(tFATFS* pFATFS, uint8 DiskNo, uint32 FromNo, uint32 ToNo) {
 }
 
 // What a scan of the FAT looks for.
-enum tScanGoal : uint8 {
+enum tScanGoal {
   sg_FREE,        // the first free cluster
   sg_VALUE,       // the first entry holding Value (all 32 bits)
   sg_COUNT_FREE,  // no entry: the free clusters are counted
@@ -194,7 +194,7 @@ enum tScanGoal : uint8 {
 // A window is looked up once for all its entries; only a floppy's medium may
 // change between two of them, so on a floppy every entry is looked up (with
 // its medium check) as on its own.
-[[nodiscard]] static tIORes ScanFATEntries(tFATFS* pFATFS, uint8 DiskNo, uint32 Start, tScanGoal Goal,
+[[nodiscard]] static tIORes ScanFATEntries(tFATFS* pFATFS, int DiskNo, uint32 Start, tScanGoal Goal,
                                            uint32 Value, uint32* pResult) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   Start = GetSearchStart(pDisk, Start);
