@@ -10,7 +10,7 @@ namespace lorvex {
 // A window holds 1024 FAT12, 768 FAT16 or 384 FAT32 entries, so no entry
 // ever crosses a window boundary; 0 for an unknown FAT type. (Out of line:
 // the PC build's inlined copies cost more than the calls.)
-[[gnu::noinline]] static uint32 GetEntriesPerWindow(tFATType FATType) {
+[[gnu::noinline]] static uint32 GetEntriesPerWindow(int FATType) {
   switch (FATType) {
     case ft_FAT12: return 1024;
     case ft_FAT16: return 768;
