@@ -126,9 +126,10 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 
 tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32 AmountToKeep) {
   if (FirstClusterNo == 0) return ior_OK;
-  // A cycle could lead the freeing back into the clusters kept: find it first,
-  // while nothing has been changed. Any other damage, or a FAT that cannot
-  // be read, is left to the walk below, which reports it.
+  // A first cluster outside the volume, or a cycle that could lead the
+  // freeing back into the clusters kept, is refused first, while nothing has
+  // been changed. Any other damage, or a FAT that cannot be read, is left to
+  // the walk below, which reports it.
   uint32 StopClusterNo;
   (void)FindChainEnd(pFATFS, DiskNo, FirstClusterNo, &StopClusterNo);
   if (StopClusterNo == 0) return ior_FS_DAMAGED;
