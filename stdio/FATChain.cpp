@@ -13,14 +13,19 @@
 
 namespace lorvex {
 
+// The last-cluster mark on every FAT type: an entry keeps the low 12, 16 or
+// 28 bits of what is stored in it (SetFATEntry), which are its type's mark.
+static constexpr uint32 LastClusterMark = 0x0FFFFFFF;
+
 static int IsDataCluster(const tLogicDisk* pDisk, uint32 ClusterNo) {
-  return ClusterNo >= 2 && ClusterNo <= pDisk->ClustersCount + 1;
+  // 0 and 1 wrap round to numbers far above any cluster count.
+  return ClusterNo - 2 < pDisk->ClustersCount;
 }
 
 // Reads the entry of ClusterNo and classifies it: *pNextClusterNo receives
 // the entry's value and *pType its type, with a link that leaves the volume's
 // clusters reported as ior_FS_DAMAGED.
-static tIORes ReadLink(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint32* pNextClusterNo, tFATEntryType* pType) {
+static tIORes ReadLink(tFATFS* pFATFS, int DiskNo, uint32 ClusterNo, uint32* pNextClusterNo, tFATEntryType* pType) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   const tIORes Res = GetFATEntry(pFATFS, DiskNo, ClusterNo, pNextClusterNo);
   if (Res != ior_OK) return Res;
@@ -29,25 +34,30 @@ static tIORes ReadLink(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint32* p
   return ior_OK;
 }
 
-// The last cluster of the chain at FirstClusterNo. ior_FS_DAMAGED for a chain
-// that runs into a free or bad entry or into a cycle.
-static tIORes FindChainEnd(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32* pLastClusterNo) {
+// Follows the chain at FirstClusterNo to its end: ior_OK with
+// *pLastClusterNo its last cluster. Else ior_FS_DAMAGED for a first cluster
+// outside the volume, a free or bad entry, a link outside the volume or a
+// cycle, or the code of a FAT read that failed; *pLastClusterNo is then the
+// cluster whose entry stopped the walk, or 0 when the walk could not start
+// or met a cycle (a chain nothing may change).
+static tIORes FindChainEnd(tFATFS* pFATFS, int DiskNo, uint32 FirstClusterNo, uint32* pLastClusterNo) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
+  *pLastClusterNo = 0;
   if (!IsDataCluster(pDisk, FirstClusterNo)) return ior_FS_DAMAGED;
   uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
   for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
     uint32 Next;
     tFATEntryType Type;
     const tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &Next, &Type);
-    if (Res != ior_OK) return Res;
-    if (Type == fet_LAST_CLUSTER) {
+    if (Res != ior_OK || Type != fet_CLUSTER) {
       *pLastClusterNo = ClusterNo;
-      return ior_OK;
+      if (Res != ior_OK) return Res;
+      return Type == fet_LAST_CLUSTER ? ior_OK : ior_FS_DAMAGED;
     }
-    if (Type != fet_CLUSTER || IsChainCycleAt(&CycleMark, Visited, Next)) return ior_FS_DAMAGED;
+    if (IsChainCycleAt(&CycleMark, Visited, Next)) break;
     ClusterNo = Next;
   }
-  return ior_FS_DAMAGED;  // more clusters than the volume has: a cycle
+  return ior_FS_DAMAGED;  // a cycle, or more clusters than the volume has
 }
 
 // ---------------------------------------------------------------- growth
@@ -80,7 +90,6 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
   // next one is linked to it, and only then attached: until that last write
   // the old chain is unchanged. Links go through SetFATLink, so on the disk
   // too every link reaches an entry that is already set.
-  const uint32 LastClusterMarkValue = GetLastClusterMarkValue(pFATFS->aLogicDisks[DiskNo].FATType);
   uint32 CurrentClusterNo = 0;  // the new run's last cluster
   uint32 FirstAllocatedClusterNo = 0;
   uint32 AllocatedClustersCnt = 0;
@@ -88,7 +97,7 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
   for (; AllocatedClustersCnt < GrowthAmount; AllocatedClustersCnt++) {
     uint32 NextClusterNo;
     Res = FindNextFreeFATEntry(pFATFS, DiskNo, &NextClusterNo);
-    if (Res == ior_OK) Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMarkValue);
+    if (Res == ior_OK) Res = SetFATEntry(pFATFS, DiskNo, NextClusterNo, LastClusterMark);
     if (Res != ior_OK) break;
     if (CurrentClusterNo == 0) {
       FirstAllocatedClusterNo = NextClusterNo;
@@ -115,30 +124,15 @@ tIORes GrowClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32* pFirstClusterNo, u
 
 // ---------------------------------------------------------------- truncation
 
-// 1 when the chain at FirstClusterNo reaches an end, a free or bad mark or a
-// link outside the volume within ClustersCount clusters, or when the FAT
-// cannot be read (which the truncation itself then reports); 0 for a cycle.
-static int IsChainAcyclic(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo) {
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  uint32 ClusterNo = FirstClusterNo, CycleMark = FirstClusterNo;
-  for (uint32 Visited = 1; Visited <= pDisk->ClustersCount; Visited++) {
-    uint32 Next;
-    tFATEntryType Type;
-    const tIORes Res = ReadLink(pFATFS, DiskNo, ClusterNo, &Next, &Type);
-    if (Res != ior_OK || Type != fet_CLUSTER) return 1;
-    if (IsChainCycleAt(&CycleMark, Visited, Next)) return 0;
-    ClusterNo = Next;
-  }
-  return 0;
-}
-
 tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo, uint32 AmountToKeep) {
   if (FirstClusterNo == 0) return ior_OK;
-  const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
-  if (!IsDataCluster(pDisk, FirstClusterNo)) return ior_FS_DAMAGED;
-  // A cycle could lead the freeing back into the clusters kept: find it first,
-  // while nothing has been changed.
-  if (!IsChainAcyclic(pFATFS, DiskNo, FirstClusterNo)) return ior_FS_DAMAGED;
+  // A first cluster outside the volume, or a cycle that could lead the
+  // freeing back into the clusters kept, is refused first, while nothing has
+  // been changed. Any other damage, or a FAT that cannot be read, is left to
+  // the walk below, which reports it.
+  uint32 StopClusterNo;
+  (void)FindChainEnd(pFATFS, DiskNo, FirstClusterNo, &StopClusterNo);
+  if (StopClusterNo == 0) return ior_FS_DAMAGED;
 
   // One walk along the chain keeps its first AmountToKeep clusters (the
   // last of them becomes its end) and frees the rest; clusters freed before
@@ -154,7 +148,7 @@ tIORes TruncateClusterChain(tFATFS* pFATFS, uint8 DiskNo, uint32 FirstClusterNo,
     const int IsKept = Position <= AmountToKeep;
     if (Res != ior_OK && (IsKept || Res != ior_FS_DAMAGED)) return Res;
     if (!IsKept || (Type == fet_CLUSTER && Position == AmountToKeep)) {
-      tIORes SetRes = SetFATEntry(pFATFS, DiskNo, ClusterNo, IsKept ? GetLastClusterMarkValue(pDisk->FATType) : 0);
+      tIORes SetRes = SetFATEntry(pFATFS, DiskNo, ClusterNo, IsKept ? LastClusterMark : 0);
       // The new end reaches the disk before any freed entry after it can:
       // the kept chain never runs into a cluster the disk calls free.
       if (SetRes == ior_OK && IsKept) SetRes = FlushFATEntryWindow(pFATFS, DiskNo, ClusterNo);

@@ -172,10 +172,11 @@ static tIORes OpenFile(tFATFS* pFATFS, tFATFile* pFATFile, const char* filename,
   tIORes Res = PrepareFileEntry(pFATFS, filename, OpenMode, &Found);
   if (Res != ior_OK) return Res;
 
-  // Every field but the few set here starts at zero: no position, no
+  // The mode, set above, and the fields before it are all set here. Every
+  // field after it but the few set here starts at zero: no position, no
   // buffered sector, no cluster walked to yet, no error.
-  __builtin_memset(pFATFile, 0, offsetof(tFATFile, aSector));
-  pFATFile->OpenMode = tFileOpenMode(OpenMode);
+  __builtin_memset(&pFATFile->BufferedDataState, 0,
+                   offsetof(tFATFile, aSector) - offsetof(tFATFile, BufferedDataState));
   pFATFile->IsOpen = 1;
   pFATFile->DiskNo = Found.DiskNo;
   pFATFile->VolumeSerialNumber = pFATFS->aLogicDisks[Found.DiskNo].VolumeSerialNumber;
@@ -216,7 +217,8 @@ int FAT_fclose(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile) {
   if (!pIORes) return 0;
   // A missing or closed record gets ior_INVALID_ARGUMENT there.
   int IsOk = FAT_fflush(pFATFS, pIORes, pFATFile);
-  if (!pFATFS || !pFATFile || !pFATFile->IsOpen) return IsOk;
+  if (!pFATFS || !pFATFile) return IsOk;
+  // A closed record fails the flush and is only marked closed again.
   if (IsOk && pFATFile->IsTimeUpdateNeeded) {
     // The entry goes through the file's own cursor, and only onto the file's
     // own volume.

@@ -10,7 +10,7 @@ namespace lorvex {
 // A window holds 1024 FAT12, 768 FAT16 or 384 FAT32 entries, so no entry
 // ever crosses a window boundary; 0 for an unknown FAT type. (Out of line:
 // the PC build's inlined copies cost more than the calls.)
-[[gnu::noinline]] static uint32 GetEntriesPerWindow(tFATType FATType) {
+[[gnu::noinline]] static uint32 GetEntriesPerWindow(int FATType) {
   switch (FATType) {
     case ft_FAT12: return 1024;
     case ft_FAT16: return 768;
@@ -77,7 +77,7 @@ struct tEntryPlace {
 };
 
 // The place and value of entry EntryNo.
-static tIORes FindEntryWindow(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, tEntryPlace* pPlace) {
+static tIORes FindEntryWindow(tFATFS* pFATFS, int DiskNo, uint32 EntryNo, tEntryPlace* pPlace) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   if (EntryNo > pDisk->ClustersCount + 1) return ior_FS_DAMAGED;
@@ -174,11 +174,12 @@ tIORes SetFATLink(tFATFS* pFATFS, uint8 DiskNo, uint32 FromNo, uint32 ToNo) {
 // Where a search from ClusterNo starts: there when it names a cluster of the
 // volume, else at cluster 2. (Out of line, as above.)
 [[gnu::noinline]] static uint32 GetSearchStart(const tLogicDisk* pDisk, uint32 ClusterNo) {
-  return (ClusterNo >= 2 && ClusterNo < pDisk->ClustersCount + 2) ? ClusterNo : 2;
+  // 0 and 1 wrap round to numbers far above any cluster count.
+  return ClusterNo - 2 < pDisk->ClustersCount ? ClusterNo : 2;
 }
 
 // What a scan of the FAT looks for.
-enum tScanGoal : uint8 {
+enum tScanGoal {
   sg_FREE,        // the first free cluster
   sg_VALUE,       // the first entry holding Value (all 32 bits)
   sg_COUNT_FREE,  // no entry: the free clusters are counted
@@ -193,7 +194,7 @@ enum tScanGoal : uint8 {
 // A window is looked up once for all its entries; only a floppy's medium may
 // change between two of them, so on a floppy every entry is looked up (with
 // its medium check) as on its own.
-[[nodiscard]] static tIORes ScanFATEntries(tFATFS* pFATFS, uint8 DiskNo, uint32 Start, tScanGoal Goal,
+[[nodiscard]] static tIORes ScanFATEntries(tFATFS* pFATFS, int DiskNo, uint32 Start, tScanGoal Goal,
                                            uint32 Value, uint32* pResult) {
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   Start = GetSearchStart(pDisk, Start);

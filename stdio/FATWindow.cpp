@@ -6,7 +6,7 @@
 
 namespace lorvex {
 
-static tFATImage* ImageOf(tCacheEntry* pCacheEntry) { return static_cast<tFATImage*>(pCacheEntry->pAttachedData); }
+static tFATImage* ImageOf(const tCacheEntry* pCacheEntry) { return static_cast<tFATImage*>(pCacheEntry->pAttachedData); }
 
 // Sectors of the window at FirstSectorNo, which lies inside the FAT copy.
 static uint8 GetWindowSectorsCount(const tLogicDisk* pDisk, uint32 FirstSectorNo) {
@@ -44,26 +44,24 @@ static tIORes TransferWindow(tDiskTransferFxn pTransfer, tFATImage* pImage, int 
   return Res;
 }
 
+// 1 when pImage holds the window of pKey.
+static int HoldsWindow(const tFATImage* pImage, const tFATImageReuseInfo* pKey) {
+  return pImage->DiskNo == pKey->DiskNo && pImage->FirstLoadedFATSectorNo == pKey->FirstFATSectorNeededNo;
+}
+
 // 1 when a slot other than pCacheEntry already holds the window of pKey. That
 // happens only when the twin's medium check failed for a reason other than a
 // change of medium; a second copy of a window could then be changed and
 // written back over the first one's changes, so it is never loaded.
 static int HasValidTwin(tCacheEntry* pCacheEntry, const tFATImageReuseInfo* pKey) {
-  tFATFS* pFATFS = ImageOf(pCacheEntry)->pFATFS;
-  for (int i = 0; i < FATCacheSlotsCount; i++) {
-    const tCacheEntry* pOther = &pFATFS->aFATCacheEntries[i];
-    const tFATImage* pImage = &pFATFS->aFATImages[i];  // slot i owns image i
-    if (pOther != pCacheEntry && pOther->IsValid && pImage->DiskNo == pKey->DiskNo &&
-        pImage->FirstLoadedFATSectorNo == pKey->FirstFATSectorNeededNo)
-      return 1;
-  }
+  for (const tCacheEntry& Other : ImageOf(pCacheEntry)->pFATFS->aFATCacheEntries)
+    if (&Other != pCacheEntry && Other.IsValid && HoldsWindow(ImageOf(&Other), pKey)) return 1;
   return 0;
 }
 
 int FATImageIsReusable(tCacheEntry* pCacheEntry, void* pReuseInfo) {
   const tFATImage* pImage = ImageOf(pCacheEntry);
-  const auto* pKey = static_cast<const tFATImageReuseInfo*>(pReuseInfo);
-  if (pImage->DiskNo != pKey->DiskNo || pImage->FirstLoadedFATSectorNo != pKey->FirstFATSectorNeededNo) return 0;
+  if (!HoldsWindow(pImage, static_cast<const tFATImageReuseInfo*>(pReuseInfo))) return 0;
   return IsCachedMediumUnchanged(pImage->pFATFS, uint8(pImage->DiskNo));
 }
 
@@ -108,10 +106,9 @@ int IsAnyFATWindowDirty(tFATFS* pFATFS, int DiskNo) {
 
 tIORes FlushFATWindowsOfDisk(tFATFS* pFATFS, int DiskNo) {
   tIORes Res = ior_OK;
-  for (int i = 0; i < FATCacheSlotsCount; i++) {
-    tCacheEntry* pSlot = &pFATFS->aFATCacheEntries[i];
-    if (!pSlot->IsValid || pFATFS->aFATImages[i].DiskNo != DiskNo) continue;  // FATImageFlush skips a clean one
-    if (!FATImageFlush(pSlot) && Res == ior_OK) Res = tIORes(Cache_GetErrorCode(pSlot));
+  for (tCacheEntry& Slot : pFATFS->aFATCacheEntries) {
+    if (!Slot.IsValid || ImageOf(&Slot)->DiskNo != DiskNo) continue;  // FATImageFlush skips a clean one
+    if (!FATImageFlush(&Slot) && Res == ior_OK) Res = tIORes(Cache_GetErrorCode(&Slot));
   }
   return Res;
 }
