@@ -300,7 +300,8 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
 
 // The body of FAT_fread (IsWrite 0) and FAT_fwrite: moves whole items
 // between pBytes and the file at its position.
-static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t size, size_t n, tFATFile* pFATFile,
+// The record is passed third, where a register carries it.
+static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint8* pBytes, size_t size, size_t n,
                         int IsWrite) {
   if (!pIORes) return 0;
   tIORes Res = pBytes ? CheckFileArgs(pFATFS, pFATFile) : ior_INVALID_ARGUMENT;
@@ -351,12 +352,12 @@ static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t si
 }
 
 size_t FAT_fread(tFATFS* pFATFS, tIORes* pIORes, void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
-  return MoveItems(pFATFS, pIORes, static_cast<uint8*>(ptr), size, n, pFATFile, 0);
+  return MoveItems(pFATFS, pIORes, pFATFile, static_cast<uint8*>(ptr), size, n, 0);
 }
 
 size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
   // The caller's bytes are only read: the cast serves the one mover of both ways.
-  return MoveItems(pFATFS, pIORes, static_cast<uint8*>(const_cast<void*>(ptr)), size, n, pFATFile, 1);
+  return MoveItems(pFATFS, pIORes, pFATFile, static_cast<uint8*>(const_cast<void*>(ptr)), size, n, 1);
 }
 
 }  // namespace lorvex
