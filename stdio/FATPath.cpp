@@ -70,10 +70,7 @@ static int IsNameMatch(const tFATDirectoryEntry* pEntry, const tNameToFind* pFin
   const int Len = pFind->Len;
   char aRendered[Max8Dot3NameLen + 1];
   // No rendered name is longer than Max8Dot3NameLen, however long pFind's is.
-  if (PutDirEntryName(pEntry, aRendered) - aRendered != Len) return 0;
-  for (int j = 0; j < Len; j++)
-    if (aRendered[j] != pFind->aName[j]) return 0;
-  return 1;
+  return PutDirEntryName(pEntry, aRendered) - aRendered == Len && __builtin_memcmp(aRendered, pFind->aName, Len) == 0;
 }
 
 // The directory walk's test of a name search: the name, the end marker, or
