@@ -372,7 +372,6 @@ char* FAT_getcwd(tFATFS* pFATFS, tIORes* pIORes, char* pBuf, size_t BufLen) {
     *pIORes = ior_INVALID_ARGUMENT;
     return nullptr;
   }
-  *pIORes = ior_OK;
   if (!pBuf) {
     *pIORes = ior_NO_MEM;  // the caller allocates; the engine never does
     return nullptr;
