@@ -47,15 +47,16 @@ static uint32 ClustersFor(uint32 Size, uint32 BytesPerCluster) {
 
 // ---------------------------------------------------------------- growth
 
-// Its callers grow a file only past its end: FileGrowthAmount is never 0.
-tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
-  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+// The body of GrowFile, which records its outcome. Its callers grow a file
+// only past its end: FileGrowthAmount is never 0.
+static tIORes GrowFileUnrecorded(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
+  if (FileGrowthAmount > MaxFileSize - pFATFile->FileSize) return ior_ARGUMENT_OUT_OF_RANGE;
   // Growth allocates clusters and writes the entry: only on the file's own volume.
   tIORes Res = CheckFileMedium(pFATFS, pFATFile);
-  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);
+  if (Res != ior_OK) return Res;
   const uint8 DiskNo = uint8(pFATFile->DiskNo);
   const uint32 SectorsPerCluster = pFATFS->aLogicDisks[DiskNo].BPB.BPB1.SectorsPerCluster;
-  if (SectorsPerCluster == 0) return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
+  if (SectorsPerCluster == 0) return ior_MEMORY_CORRUPTED;
   const uint32 BytesPerCluster = SectorsPerCluster * SectorSize;
   const uint32 NewSize = pFATFile->FileSize + FileGrowthAmount;
   const uint32 ClustersToAdd = ClustersFor(NewSize, BytesPerCluster) - ClustersFor(pFATFile->FileSize, BytesPerCluster);
@@ -68,14 +69,14 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   uint32 NewLastClusterNo = pFATFile->LastClusterNo;
   if (ClustersToAdd > 0) {
     Res = GrowClusterChain(pFATFS, DiskNo, &Start, &NewLastClusterNo, ClustersToAdd);
-    if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // ior_NO_SPACE: nothing stays allocated
+    if (Res != ior_OK) return Res;  // ior_NO_SPACE: nothing stays allocated
   }
 
   tFATDirectoryEntry Entry = pFATFile->DirectoryEntry;
   Entry.Size = NewSize;
   if (HadNoCluster) SetDirEntryFirstClusterNo(&Entry, Start);
   Res = WriteDirEntry(pFATFS, &pFATFile->ReadDirState, &Entry, 0);
-  if (Res != ior_OK) return RecordFileResult(pFATFile, Res);  // the record keeps its old size
+  if (Res != ior_OK) return Res;  // the record keeps its old size
 
   if (HadNoCluster) {
     pFATFile->FirstClusterNo = pFATFile->CurrentClusterNo = Start;
@@ -84,7 +85,11 @@ tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
   pFATFile->DirectoryEntry = Entry;
   pFATFile->FileSize = NewSize;
   pFATFile->LastClusterNo = NewLastClusterNo;
-  return RecordFileResult(pFATFile, ior_OK);
+  return ior_OK;
+}
+
+tIORes GrowFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 FileGrowthAmount) {
+  return RecordFileResult(pFATFile, GrowFileUnrecorded(pFATFS, pFATFile, FileGrowthAmount));
 }
 
 // ---------------------------------------------------------------- positioning
@@ -140,7 +145,7 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
                             pFATFile->aSector);
   pFATFile->BufferedDataState = Res == ior_OK ? fbds_VALID : fbds_INVALID;
   if (Res == ior_OK) SetPosition(pFATFile, Position);
-  return RecordFileResult(pFATFile, Res);
+  return Res;
 }
 
 // ior_OK when the file's volume is the one mounted on its disk (the test
@@ -149,14 +154,14 @@ static tIORes LoadSectorAt(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) 
 // left unmounted by an exchange whose remount failed still carries the old
 // serial number: it is mounted first (its next transfer would mount it
 // anyway), so the number compared is that of the medium in the drive, and
-// nothing of another volume is read as the file's. Failures are recorded.
+// nothing of another volume is read as the file's. The callers record the
+// outcome.
 static tIORes CheckFileVolume(tFATFS* pFATFS, tFATFile* pFATFile) {
-  if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax)
-    return RecordFileResult(pFATFile, ior_MEMORY_CORRUPTED);
+  if (pFATFile->DiskNo < 0 || pFATFile->DiskNo >= LogicDisksMax) return ior_MEMORY_CORRUPTED;
   tIORes Res = EnsureDiskValid(pFATFS, uint8(pFATFile->DiskNo));
   if (Res == ior_OK && pFATFile->VolumeSerialNumber != pFATFS->aLogicDisks[pFATFile->DiskNo].VolumeSerialNumber)
     Res = ior_ERR_MEDIA_CHANGED;
-  return Res == ior_OK ? ior_OK : RecordFileResult(pFATFile, Res);
+  return Res;
 }
 
 // Moves the position on to Position; ior_OK is recorded. Leaving the
@@ -172,12 +177,14 @@ static tIORes AdvancePosition(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Positio
   return RecordFileResult(pFATFile, ior_OK);
 }
 
-tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+// The body of SeekFile, which records its outcome (again, for the steps
+// that have recorded it already).
+static tIORes SeekFileUnrecorded(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
   tIORes Res = CheckFileVolume(pFATFS, pFATFile);
   if (Res != ior_OK) return Res;
 
   if (Position > pFATFile->FileSize) {
-    if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return RecordFileResult(pFATFile, ior_ARGUMENT_OUT_OF_RANGE);
+    if (!(pFATFile->OpenMode & fom_OPEN_FOR_WRITE)) return ior_ARGUMENT_OUT_OF_RANGE;
     // A buffered sector that the position leaves is written before the
     // growth; it stays in the buffer when the growth fails.
     if (!IsInPositionSector(pFATFile, Position) && (Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
@@ -194,6 +201,10 @@ tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
     return AdvancePosition(pFATFS, pFATFile, Position);
   if ((Res = FlushFileBuffer(pFATFS, pFATFile)) != ior_OK) return Res;
   return LoadSectorAt(pFATFS, pFATFile, Position);
+}
+
+tIORes SeekFile(tFATFS* pFATFS, tFATFile* pFATFile, uint32 Position) {
+  return RecordFileResult(pFATFile, SeekFileUnrecorded(pFATFS, pFATFile, Position));
 }
 
 // ---------------------------------------------------------------- read and write
@@ -300,7 +311,8 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
 
 // The body of FAT_fread (IsWrite 0) and FAT_fwrite: moves whole items
 // between pBytes and the file at its position.
-static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t size, size_t n, tFATFile* pFATFile,
+// The record is passed third, where a register carries it.
+static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, tFATFile* pFATFile, uint8* pBytes, size_t size, size_t n,
                         int IsWrite) {
   if (!pIORes) return 0;
   tIORes Res = pBytes ? CheckFileArgs(pFATFS, pFATFile) : ior_INVALID_ARGUMENT;
@@ -351,12 +363,12 @@ static size_t MoveItems(tFATFS* pFATFS, tIORes* pIORes, uint8* pBytes, size_t si
 }
 
 size_t FAT_fread(tFATFS* pFATFS, tIORes* pIORes, void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
-  return MoveItems(pFATFS, pIORes, static_cast<uint8*>(ptr), size, n, pFATFile, 0);
+  return MoveItems(pFATFS, pIORes, pFATFile, static_cast<uint8*>(ptr), size, n, 0);
 }
 
 size_t FAT_fwrite(tFATFS* pFATFS, tIORes* pIORes, const void* ptr, size_t size, size_t n, tFATFile* pFATFile) {
   // The caller's bytes are only read: the cast serves the one mover of both ways.
-  return MoveItems(pFATFS, pIORes, static_cast<uint8*>(const_cast<void*>(ptr)), size, n, pFATFile, 1);
+  return MoveItems(pFATFS, pIORes, pFATFile, static_cast<uint8*>(const_cast<void*>(ptr)), size, n, 1);
 }
 
 }  // namespace lorvex

@@ -100,9 +100,8 @@ char* DirEntryNameToASCIIZ(const tFATDirectoryEntry* pDirEntry, char* pBuf) {
 // ---------------------------------------------------------------- tests used by lookups
 
 int IsHarmlessLastDot(const char* pName, int len) {
-  if (len <= 1) return 0;
-  if (len == 2 && pName[0] == '.' && pName[1] == '.') return 0;
-  return pName[len - 1] == '.';
+  // With its last character a dot, ".." is the one name of two that keeps it.
+  return len > 1 && pName[len - 1] == '.' && !(len == 2 && pName[0] == '.');
 }
 
 int IsDotEntryName(const tFATDirectoryEntry* pDirEntry, int DotsCount) {

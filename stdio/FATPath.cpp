@@ -30,6 +30,11 @@ static int IsLiveEntry(const tFATDirectoryEntry* pEntry) {
 
 static int IsDirEntry(const tFATDirectoryEntry* pEntry) { return (pEntry->Attribute & dea_DIRECTORY) != 0; }
 
+// Sets pRes's cursor at the start of directory pRes->DirClusterNo.
+[[gnu::noinline]] static void StartDirWalk(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
+  InitReadDirState(pFATFS, &pRes->ReadDirState, pRes->DiskNo, pRes->DirClusterNo);
+}
+
 // ---------------------------------------------------------------- results
 
 // The root has no entry of its own; lookups that end at a root describe it
@@ -65,10 +70,7 @@ static int IsNameMatch(const tFATDirectoryEntry* pEntry, const tNameToFind* pFin
   const int Len = pFind->Len;
   char aRendered[Max8Dot3NameLen + 1];
   // No rendered name is longer than Max8Dot3NameLen, however long pFind's is.
-  if (PutDirEntryName(pEntry, aRendered) - aRendered != Len) return 0;
-  for (int j = 0; j < Len; j++)
-    if (aRendered[j] != pFind->aName[j]) return 0;
-  return 1;
+  return PutDirEntryName(pEntry, aRendered) - aRendered == Len && __builtin_memcmp(aRendered, pFind->aName, Len) == 0;
 }
 
 // The directory walk's test of a name search: the name, the end marker, or
@@ -99,7 +101,7 @@ static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
   Find.PrefixLen = PrefixLen;
   Find.IsFreeSlotSeen = 0;
   tReadDirState* pState = &pRes->ReadDirState;
-  InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
+  StartDirWalk(pFATFS, pRes);
   for (;;) {
     const tIORes Res = ReadDirEntriesUntil(pFATFS, pState, &pRes->DirEntry, IsNameOrEnd, &Find);
     const uint8 First = pRes->DirEntry.Name[0];
@@ -162,7 +164,7 @@ static tIORes ReadDotEntry(tFATFS* pFATFS, tReadDirState* pState, tFATDirectoryE
   if (Res != ior_OK) return Res;
   if (pFind->IsCurDirWalk && !IsDirEntry(pEntry)) return ior_FS_DAMAGED;
   pRes->DirClusterNo = FirstClusterOf(pEntry);
-  InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
+  StartDirWalk(pFATFS, pRes);
   return ReadDirEntriesUntil(pFATFS, pState, pEntry, IsSubdirEntry, pFind);
 }
 
@@ -178,7 +180,7 @@ static tIORes DescribeDir(tFATFS* pFATFS, tFindDirEntryRes* pRes, int IsBehindDo
   const tSubdirToFind Find = {pRes->DirClusterNo, 0};
   tIORes Res;
   if (!IsBehindDotEntry) {
-    InitReadDirState(pFATFS, pState, pRes->DiskNo, pRes->DirClusterNo);
+    StartDirWalk(pFATFS, pRes);
     Res = ReadDotEntry(pFATFS, pState, &pRes->DirEntry, 1);
     if (Res != ior_OK) return Res;
   }
@@ -370,7 +372,6 @@ char* FAT_getcwd(tFATFS* pFATFS, tIORes* pIORes, char* pBuf, size_t BufLen) {
     *pIORes = ior_INVALID_ARGUMENT;
     return nullptr;
   }
-  *pIORes = ior_OK;
   if (!pBuf) {
     *pIORes = ior_NO_MEM;  // the caller allocates; the engine never does
     return nullptr;
