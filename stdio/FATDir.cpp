@@ -270,7 +270,14 @@ static int IsFreeSlot(const tFATDirectoryEntry* pEntry, const void*) {
 static tIORes AccessDirEntry(tFATFS* pFATFS, tReadDirState* pReadDirState, tFATDirectoryEntry* pReadTo,
                              const tFATDirectoryEntry* pWritten, int AdvanceAmount, int IsThrough) {
   tCacheEntry* pSlot;
-  const tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot);
+  const uint32 SerialNo = pReadDirState->VolumeSerialNumber;
+  tIORes Res = FetchEntry(pFATFS, pReadDirState, &pSlot);
+  // A fetch that noticed an exchanged floppy leaves the cursor on the new
+  // one; a reader may go on there, but the entry to change lies on the old.
+  if (Res == ior_OK && !pReadTo && pReadDirState->VolumeSerialNumber != SerialNo) {
+    pReadDirState->ErrorCode = Res = ior_ERR_MEDIA_CHANGED;
+    pReadDirState->IsPermanentError = 1;
+  }
   if (Res != ior_OK) return Res;
   tFATDirectoryEntry* pEntry = EntryInSlot(pSlot, pReadDirState);
   if (pReadTo) {

@@ -172,6 +172,30 @@ TEST_F(OpsTest, AReadAfterAFailedRemountRefusesTheNewMedium) {
   }
 }
 
+// An exchange noticed by the change of an entry itself (the floppy counts as
+// idle between the lookup and the write): the entry lies on the old floppy,
+// so the operation fails and the new floppy is not written.
+TEST_F(OpsTest, AnEntryChangeNeverLandsOnAnExchangedFloppy) {
+  Mount(Floppy144());
+  WriteFile("FILE1", Pattern(100));
+  ASSERT_EQ(FAT_Flush(FS), 1);
+  VolumeLayout Other = Floppy144();
+  Other.Serial = 0x12345678;
+  FakeDrive NewMedium;
+  FormatVolume(NewMedium, 0, Other);
+  P.OnOpenFileSearch = [&] {  // between the lookup and the deletion mark
+    P.Drives[0x00] = NewMedium;
+    P.IdleAnswer = 1;
+  };
+  P.Log.clear();
+  EXPECT_FALSE(FAT_unlink(FS, &R, "FILE1"));
+  EXPECT_EQ(int(R), int(ior_ERR_MEDIA_CHANGED));
+  P.OnOpenFileSearch = nullptr;
+  EXPECT_EQ(FAT_Flush(FS), 1);
+  EXPECT_EQ(P.CountWrites(), 0u);
+  EXPECT_TRUE(P.Drives[0x00] == NewMedium);
+}
+
 TEST_F(OpsTest, AListingOfTheOldMediumFailsUntilRewound) {
   Mount(Floppy144());
   P.IdleAnswer = 1;
