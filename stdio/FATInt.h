@@ -110,8 +110,10 @@ inline int IsChainCycleAt(uint32* pMarkClusterNo, uint32 StepNo, uint32 ClusterN
 // had to free).
 
 [[nodiscard]] tIORes GetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32* pEntryValue);
-// Changing an entry from or to free also forgets cached directory sectors of
-// that cluster (they belong to its previous use).
+// Stores the low 12, 16 or 28 bits of EntryValue, as the FAT type holds them
+// (so 0x0FFFFFFF ends a chain in every type). Changing an entry from or to
+// free also forgets cached directory sectors of that cluster (they belong to
+// its previous use).
 [[nodiscard]] tIORes SetFATEntry(tFATFS* pFATFS, uint8 DiskNo, uint32 EntryNo, uint32 EntryValue);
 // Links cluster FromNo to cluster ToNo, whose own entry is already set.
 // When the two entries lie in different FAT windows, ToNo's window is
