@@ -7,18 +7,16 @@ namespace lorvex {
 
 // ---------------------------------------------------------------- slot flags
 
-void Cache_InitEntry(tCacheEntry* pCacheEntry, void* pAttachedData) {
+[[gnu::noinline]] void Cache_ResetIsValid(tCacheEntry* pCacheEntry) {
   pCacheEntry->IsValid = 0;
   pCacheEntry->IsDirty = 0;
   pCacheEntry->AccessPattern = 0;
-  pCacheEntry->ErrorCode = 0;
-  pCacheEntry->pAttachedData = pAttachedData;
 }
 
-void Cache_ResetIsValid(tCacheEntry* pCacheEntry) {
-  pCacheEntry->IsValid = 0;
-  pCacheEntry->IsDirty = 0;
-  pCacheEntry->AccessPattern = 0;
+void Cache_InitEntry(tCacheEntry* pCacheEntry, void* pAttachedData) {
+  Cache_ResetIsValid(pCacheEntry);
+  pCacheEntry->ErrorCode = 0;
+  pCacheEntry->pAttachedData = pAttachedData;
 }
 
 // ---------------------------------------------------------------- lookup
