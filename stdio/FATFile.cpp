@@ -43,7 +43,7 @@ static uint8 FindOpenMode(const char* mode) {
 }
 
 // Stores the result and gives the int result of an operation.
-[[gnu::noinline]] static int Finish(tIORes* pIORes, tIORes Res) {
+static int Finish(tIORes* pIORes, tIORes Res) {
   *pIORes = Res;
   return Res == ior_OK;
 }
