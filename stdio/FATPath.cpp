@@ -124,7 +124,7 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
   const auto* pFind = static_cast<const tSubdirToFind*>(pContext);
   if (pEntry->Name[0] == 0x00 && pFind->IsCurDirWalk) return 1;
   // A directory entry is never a long-name part (its attribute is not 0x0F).
-  return pEntry->Name[0] != DeletedMark && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
+  return pEntry->Name[0] != DeletedMark && IsDirEntry(pEntry) && FirstClusterOf(pEntry) == pFind->ClusterNo;
 }
 
 // Reads the cursor's next entry: ior_OK when it is the dot entry of
