@@ -22,12 +22,6 @@ static int IsExistingDisk(tFATFS* pFATFS, int DiskNo) {
   return DiskNo >= 0 && DiskNo < LogicDisksMax && pFATFS->aLogicDisks[DiskNo].Exists;
 }
 
-// An entry in use that may name a file or directory (neither deleted nor a
-// long-name part). The 0x00 end marker is not tested here.
-static int IsLiveEntry(const tFATDirectoryEntry* pEntry) {
-  return pEntry->Name[0] != DeletedMark && pEntry->Attribute != dea_LONG_NAME;
-}
-
 static int IsDirEntry(const tFATDirectoryEntry* pEntry) { return (pEntry->Attribute & dea_DIRECTORY) != 0; }
 
 // Sets pRes's cursor at the start of directory pRes->DirClusterNo.
@@ -40,9 +34,8 @@ static int IsDirEntry(const tFATDirectoryEntry* pEntry) { return (pEntry->Attrib
 // The root has no entry of its own; lookups that end at a root describe it
 // with this one, recognised by its zero name.
 static tIORes SynthesizedRoot(tFATFS* pFATFS, tFindDirEntryRes* pRes) {
-  const uint8 DiskNo = pRes->DiskNo;
-  __builtin_memset(pRes, 0, sizeof(*pRes));
-  pRes->DiskNo = DiskNo;
+  // All but the disk number, the record's first field.
+  __builtin_memset(&pRes->DirClusterNo, 0, sizeof(*pRes) - __builtin_offsetof(tFindDirEntryRes, DirClusterNo));
   pRes->DirClusterNo = RootClusterNo(pFATFS, pRes);
   SetDirEntryFirstClusterNo(&pRes->DirEntry, pRes->DirClusterNo);
   pRes->DirEntry.Attribute = dea_DIRECTORY | dea_READ_ONLY;
@@ -81,7 +74,7 @@ static int IsNameOrEnd(const tFATDirectoryEntry* pEntry, const void* pContext) {
   if (pEntry->Name[0] == DeletedMark) return !pFind->IsFreeSlotSeen;
   for (int i = 0; i < pFind->PrefixLen; i++)
     if (pEntry->Name[i] != uint8(pFind->aName[i])) return 0;
-  return IsLiveEntry(pEntry) && IsNameMatch(pEntry, pFind);
+  return pEntry->Attribute != dea_LONG_NAME && IsNameMatch(pEntry, pFind);  // not a long-name part
 }
 
 // Searches directory pRes->DirClusterNo of pRes->DiskNo for the component
@@ -131,7 +124,7 @@ static int IsSubdirEntry(const tFATDirectoryEntry* pEntry, const void* pContext)
   const auto* pFind = static_cast<const tSubdirToFind*>(pContext);
   if (pEntry->Name[0] == 0x00 && pFind->IsCurDirWalk) return 1;
   // A directory entry is never a long-name part (its attribute is not 0x0F).
-  return pEntry->Name[0] != DeletedMark && IsDirEntry(pEntry) && GetDirEntryFirstClusterNo(pEntry) == pFind->ClusterNo;
+  return pEntry->Name[0] != DeletedMark && IsDirEntry(pEntry) && FirstClusterOf(pEntry) == pFind->ClusterNo;
 }
 
 // Reads the cursor's next entry: ior_OK when it is the dot entry of
