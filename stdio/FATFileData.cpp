@@ -259,7 +259,7 @@ static tIORes MoveWholeSectors(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, 
     }
     if (MoveRes != ior_OK) return RecordFileResult(pFATFile, MoveRes);
     SetPosition(pFATFile, pFATFile->FilePosition + RunCount * SectorSize);
-    if (IsWrite) pFATFile->IsTimeUpdateNeeded = 1;
+    pFATFile->IsTimeUpdateNeeded |= IsWrite;  // IsWrite is 0 or 1
     *pDone += RunCount * SectorSize;
     // The sector that ended the transfer (when the loop goes on) starts the
     // next one.
@@ -296,10 +296,8 @@ static tIORes MoveFileBytes(tFATFS* pFATFS, tFATFile* pFATFile, int IsWrite, uin
     const size_t Chunk = ChunkInSector(pFATFile, Bytes - Done);
     uint8* pInBuffer = pFATFile->aSector + pFATFile->SectorPosition;
     uint8* pInCaller = pBytes + Done;
-    if (IsWrite) {
-      pFATFile->BufferedDataState = fbds_VALID_UNFLUSHED;
-      pFATFile->IsTimeUpdateNeeded = 1;
-    }
+    if (IsWrite) pFATFile->BufferedDataState = fbds_VALID_UNFLUSHED;
+    pFATFile->IsTimeUpdateNeeded |= IsWrite;
     __builtin_memcpy(IsWrite ? pInBuffer : pInCaller, IsWrite ? pInCaller : pInBuffer, Chunk);
     Done += Chunk;
     Res = AdvancePosition(pFATFS, pFATFile, pFATFile->FilePosition + uint32(Chunk));

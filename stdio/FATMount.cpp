@@ -196,7 +196,7 @@ static int IsFAT32LayoutAcceptable(const tFATBPB* pBPB) {
   if (B.SectorsPerCluster > 64 || !IsPowerOfTwo(B.SectorsPerCluster)) return 0;
   if (B.ReservedSectorsCount == 0) return 0;
   if (B.NumberOfFATs != 1 && B.NumberOfFATs != 2) return 0;
-  if ((uint32(B.RootEntriesCount) * 32) % SectorSize != 0) return 0;
+  if (B.RootEntriesCount % (SectorSize / 32) != 0) return 0;  // whole sectors of 32-byte entries
   if ((B.TotalSectorsCount16 != 0) == (B.TotalSectorsCount32 != 0)) return 0;
   if (B.MediaType != 0xF0 && B.MediaType < 0xF8) return 0;
 
