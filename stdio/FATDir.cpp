@@ -347,7 +347,7 @@ tIORes WriteNewDirCluster(tFATFS* pFATFS, uint8 DiskNo, uint32 ClusterNo, uint8*
 [[gnu::noinline]] static tIORes ZeroCluster(tFATFS* pFATFS, const tReadDirState* pDirState, uint32 ClusterNo) {
   tReadDirState State = *pDirState;
   SetCursorOnCluster(&State, ClusterNo);
-  tCacheEntry* pSlot;
+  tCacheEntry* pSlot = nullptr;  // set on ior_OK; initialised for the optimiser's sake
   tIORes Res = ReadDirFindCacheEntry(pFATFS, &State, &pSlot);
   if (Res != ior_OK) return Res;
   uint8* pZeros = ImageOf(pSlot)->aSector;

@@ -76,8 +76,9 @@ struct tEntryPlace {
   uint32 Value;
 };
 
-// The place and value of entry EntryNo.
-static tIORes FindEntryWindow(tFATFS* pFATFS, int DiskNo, uint32 EntryNo, tEntryPlace* pPlace) {
+// The place and value of entry EntryNo. Kept out of line: inlined into its
+// callers, gcc -O3 takes *pPlace for unset on ior_OK and warns.
+[[gnu::noinline]] static tIORes FindEntryWindow(tFATFS* pFATFS, int DiskNo, uint32 EntryNo, tEntryPlace* pPlace) {
   if (DiskNo >= LogicDisksMax) return ior_INVALID_ARGUMENT;
   const tLogicDisk* pDisk = &pFATFS->aLogicDisks[DiskNo];
   if (EntryNo > pDisk->ClustersCount + 1) return ior_FS_DAMAGED;
