@@ -16,7 +16,7 @@ static tDirImage* ImageOf(tCacheEntry* pCacheEntry) { return static_cast<tDirIma
 // Reads or writes the slot's sector with DiskReadSectorLBA or
 // DiskWriteSectorLBA; ior_FS_DAMAGED for a position outside the fixed root
 // region or the volume's clusters.
-static tIORes TransferImage(tDirImage* pImage, decltype(&DiskReadSectorLBA) pTransfer) {
+static tIORes TransferImage(tDirImage* pImage, tDiskTransferFxn pTransfer) {
   const tLogicDisk* pDisk = &pImage->pFATFS->aLogicDisks[pImage->DiskNo];
   const uint32 ClusterNo = pImage->CurrentClusterNo;
   const uint32 SectorNo = pImage->CurrentSectorNo;

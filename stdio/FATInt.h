@@ -55,6 +55,8 @@ inline constexpr uint8 MaxSectorsPerTransfer = 3;
 // Otherwise as for reads.
 [[nodiscard]] tIORes DiskWriteSectorLBA(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount,
                                         void* pBuf);
+// Either of the two, for code that moves sectors both ways.
+using tDiskTransferFxn = tIORes (*)(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf);
 // ior_OK when the medium counts as unchanged (not a floppy, used recently,
 // or its boot sector carries the mounted serial number);
 // ior_ERR_MEDIA_CHANGED when it was exchanged; else the read callback's code.

@@ -20,7 +20,6 @@ static uint8 GetWindowSectorsCount(const tLogicDisk* pDisk, uint32 FirstSectorNo
 // (the first failure is the one reported). A copy that fails counts in
 // FATErrorsCount; ior_ERR_MEDIA_CHANGED ends the transfer at once; a window
 // outside the FAT copy is never transferred (ior_FS_DAMAGED).
-using tDiskTransferFxn = tIORes (*)(tFATFS* pFATFS, uint8 DiskNo, uint32 LBA, uint8 SectorCount, void* pBuf);
 static tIORes TransferWindow(tDiskTransferFxn pTransfer, tFATImage* pImage, int DiskNo, uint32 FirstSectorNo) {
   const int IsWrite = pTransfer == DiskWriteSectorLBA;
   tFATFS* pFATFS = pImage->pFATFS;
